@@ -85,6 +85,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
 
     TheApp.instance = instance;
     CreateIpcWindow(TheApp, instance);
+    ReadSettingsOnceLetGo();
     TheApp.Open(launch, nullptr);
 
     int exitCode = 0;

@@ -1,14 +1,19 @@
 // The one road of the files Orvane keeps for the user: the settings, the session and its backups,
-// macros, tools, projects, themes, the user dictionary, saved connections and the server table. A
-// read says whether the file was read whole, could not be read (another program holds it, its
-// encoding is not one Orvane reads, it is damaged or too large) or is absent, and the run remembers
-// it: a file that was there and was not read whole is never written in that run. One that another
-// program held is the exception: it is read again before the first write, and written once it reads
-// whole. The user is told once which file could not be read and why.
+// macros, tools, projects, themes, the user dictionary, saved connections, the server table and the
+// clip libraries. A read says whether the file was read whole, could not be read (another program
+// holds it, its encoding is not one Orvane reads, it is damaged or too large) or is absent, and the
+// run remembers it: a file that was there and was not read whole is never written in that run. One
+// that another program held is the exception: it is read again as soon as it can be (the shell's
+// timer asks, RetryHeldKeptFiles), and written once it reads whole. Every kind of file has a size
+// limit, and is read on a worker while the calling thread answers its windows. A writer compares the
+// file as it is with what it read of it, and merges what another program changed meanwhile entry by
+// entry, asking the user where both changed one entry. The user is told once which file could not be
+// read and why.
 #pragma once
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,8 +59,37 @@ struct KeptReadOptions {
     bool keepsUnreadLines = false;
 };
 
-// The options of an INI file's reader whose writer changes the file in place (IniFile::Bytes).
-constexpr KeptReadOptions kKeptIniInPlace{1, UINT64_MAX, true};
+// ---- The kinds of kept files ----
+
+// Every kind of file the program keeps for the user.
+enum class KeptKind {
+    Settings,     // Orvane.ini
+    Session,      // session.ini, and the program's own session file beside it
+    Backup,       // the text of an unsaved document, in the backup folder
+    Macros,       // macros.ini
+    Tools,        // tools.ini
+    Dictionary,   // the user's words of spell checking
+    Servers,      // lsp.ini
+    Connections,  // remote.ini
+    Theme,        // a colour theme of the user's
+    ClipLibrary,  // a clip library
+    Project,      // a project file
+};
+struct KeptKindInfo {
+    KeptKind kind;
+    const wchar_t* name;  // for tests and logs
+};
+// The inventory: every kind, once.
+const std::vector<KeptKindInfo>& KeptKinds();
+// The largest file of the kind that is read: a larger one is TooLarge, told and left alone. A backup
+// may be as large as a document that is still backed up (below the large-file limit).
+uint64_t KeptLimit(KeptKind kind);
+// The options of a reader of the kind: its limit, `attempts` reads while another program holds it,
+// and whether its writer keeps the lines it could not read (an INI file changed in place).
+KeptReadOptions KeptOptions(KeptKind kind, int attempts = 1, bool keepsUnreadLines = false);
+// Start-up's reads of the files it cannot go on without (the settings, the session) wait a moment for
+// a program that holds the file briefly: this many reads, 100 ms apart.
+constexpr int kKeptStartAttempts = 20;
 
 // The bytes of the file as they are.
 KeptRead ReadKeptBytes(const std::wstring& path, std::string& bytes, const KeptReadOptions& options = {});
@@ -84,6 +118,67 @@ std::wstring KeptFileRefusal(const std::wstring& path);
 bool WriteKeptFile(const std::wstring& path, std::string_view bytes, DWORD* error = nullptr);
 bool SaveKeptIni(const std::wstring& path, const IniFile& ini);
 
+// ---- Merging what another program changed ----
+
+// One entry of a kept file as a merge sees it: the key that names it (compared exactly; a reader gives
+// keys of names that compare without case in one case), all it holds, and how the user knows it.
+struct KeptEntry {
+    std::wstring key;
+    std::wstring value;
+    std::wstring label;  // empty: the key
+    bool operator==(const KeptEntry& other) const { return key == other.key && value == other.value; }
+};
+using KeptEntries = std::vector<KeptEntry>;
+
+// Asked when this run and another program changed one entry each their own way: the file and the
+// labels of those entries. True keeps this run's version of them, false the file's.
+using KeptAsker = bool (*)(const std::wstring& path, const std::vector<std::wstring>& labels);
+void SetKeptAsker(KeptAsker asker);
+
+// What this run changed from `base` (the entries as it last read or wrote them) to `mine`, made on
+// `theirs` (the entries as the file holds them now), entry by entry: an entry only one side changed
+// takes that side's change; one changed both ways is asked about (without an asker, the file's version
+// stays). An entry one side removed and the other changed stays, changed. The order is the file's, an
+// entry this run added following the one it follows in `mine`. Linear in the entries.
+KeptEntries MergeKeptEntries(const std::wstring& path, const KeptEntries& base, const KeptEntries& mine,
+                             const KeptEntries& theirs);
+
+// How a writer's entries are read from and written into the file's bytes.
+struct KeptFormat {
+    // The entries a file's bytes hold; false when they cannot be taken as such a file.
+    std::function<bool(std::string_view bytes, KeptEntries& entries)> parse;
+    // The bytes of a file holding the entries; `onto` is what the file holds now (empty when there is
+    // none), for a writer that changes the file in place.
+    std::function<std::string(const KeptEntries& entries, std::string_view onto)> build;
+    // How the file is judged when it is read again before a write, as ReadKeptIni, ReadKeptText or
+    // ReadKeptBytes judge it.
+    enum Shape { Bytes, Text, Ini } shape = Ini;
+};
+
+enum class KeptWrite {
+    Written,  // the file holds `mine`
+    Waiting,  // another program holds the file: nothing written; ReadKeptFileWhenLetGo asks again
+    NotRead,  // the file was not read whole in this run, or cannot be read now: left as it is
+    Failed,   // writing failed (the old file is whole); `error` says why
+};
+// Writes this run's entries over the file: the file is read again first, and when its entries are no
+// longer `base` (another program changed it since the writer read it, or it appeared), this run's
+// changes are merged with them (MergeKeptEntries). `mine` then holds what was written, and so does
+// `base`: the next write merges from there. Each holder of a base of the file keeps its own.
+KeptWrite WriteKeptEntries(const std::wstring& path, const KeptFormat& format, const KeptReadOptions& options,
+                           KeptEntries& base, KeptEntries& mine, DWORD* error = nullptr);
+
+// ---- Files another program held ----
+
+// Runs `reader` (on the thread of RetryHeldKeptFiles, the window's) once the file, which another
+// program held at its last read, can be opened again; the reader reads it through this road. A later
+// call for the file replaces the reader. Nothing is run for a file that is no longer held.
+void ReadKeptFileWhenLetGo(const std::wstring& path, std::function<void()> reader);
+// Tries each file waited for, and runs the readers of those that can be opened now.
+void RetryHeldKeptFiles();
+// Whether a reader waits for a file.
+bool KeptFilesWaited();
+
 // ---- Telling ----
 
 // Why the file could not be read, translated, to follow "<file> could not be read: ". Empty for a
@@ -94,13 +189,15 @@ std::wstring KeptReadNotice(const std::wstring& path, const KeptRead& read);
 // Tells the user KeptReadNotice once in the run for each file (nothing for a file read whole or
 // absent): through the teller, or kept for it until one is set.
 void TellKeptRead(const std::wstring& path, const KeptRead& read);
+// Tells a notice of a reader's own words about the file the same way, once in the run for the file.
+void TellKeptNotice(const std::wstring& path, const std::wstring& notice);
 // The shell's way of telling: true when the user was told (a window showed it).
 using KeptTeller = bool (*)(const std::wstring& notice);
 void SetKeptTeller(KeptTeller teller);
 // The notices no teller took yet, in order; they are not kept further.
 std::vector<std::wstring> TakeUntoldKeptNotices();
 
-// Tests: the run starts afresh (nothing read, nothing told), and the pauses between reads of a held
-// file go through `sleep` (null restores Sleep).
+// Tests: the run starts afresh (nothing read, nothing told, no reader waiting), and the pauses
+// between reads of a held file go through `sleep` (null restores Sleep).
 void ForgetKeptFilesForTests();
 void SetKeptReadSleepForTests(void (*sleep)(DWORD milliseconds));

@@ -343,24 +343,24 @@ constexpr int kCoordinateLimit = 32767;
 
 // Reading "Orvane.ini" at start while another program holds it (a backup or a virus scanner): a few
 // more attempts, a moment apart. The file is written in place, lines it cannot read kept.
-constexpr int kReadAttempts = 20;
-KeptReadOptions ReadOptions() { return {kReadAttempts, kSettingsFileLimit, true}; }
+KeptReadOptions ReadOptions(int attempts = kKeptStartAttempts) { return KeptOptions(KeptKind::Settings, attempts, true); }
 
 std::wstring g_settingsPathForTests;
 
 // What this run knows of "Orvane.ini".
 IniFile g_base;              // SettingsFile as the file was read, or as its changes were last written
 Settings g_baseSettings;     // TheSettings as loaded, or last stored into SettingsFile
-// false: the file could not be read at start, and is never written (not even once another program
-// that held it lets go: the settings of this run started from the defaults)
+// false: the file could not be read at start, and is never written; or another program held it past
+// the wait (g_heldAtStart), and it is written once it was read again
 bool g_writable = true;
+bool g_heldAtStart = false;  // read again once let go: its settings then come in under this run's changes
 bool g_existed = false;      // the file was there when it was read
 KeptRead g_readProblem;      // why it could not be read at start
 std::vector<SettingKey> g_unusable;
 std::vector<IniFile::UnreadLine> g_unread;  // its lines that could not be read at start
 
 // Why the last SaveSettings did not save.
-enum class SaveProblem { None, NotReadAtStart, ReadFailed, WriteFailed };
+enum class SaveProblem { None, NotReadAtStart, StillHeld, ReadFailed, WriteFailed };
 SaveProblem g_saveProblem = SaveProblem::None;
 KeptRead g_saveRead;
 DWORD g_saveError = 0;
@@ -444,10 +444,40 @@ void StartSettings() {
     // A file read as empty that is not (text that is no setting) is not one to write into either.
     const KeptRead read = ReadKeptIni(SettingsPath(), file, ReadOptions());
     g_writable = read.Usable();
+    g_heldAtStart = read.status == KeptRead::Held;
     g_existed = read.status != KeptRead::Absent;
     g_readProblem = g_writable ? KeptRead{} : read;
     SettingsFile = read.status == KeptRead::Whole ? std::move(file) : IniFile{};
     LoadSettings();
+}
+
+bool SettingsWaitForFile() { return g_heldAtStart; }
+
+bool ReadSettingsAgain() {
+    if (!g_heldAtStart) return g_writable;
+    IniFile file;
+    const KeptRead read = ReadKeptIni(SettingsPath(), file, ReadOptions(1));
+    if (read.status == KeptRead::Held) return false;
+    g_heldAtStart = false;
+    if (!read.Usable()) {
+        // Something else than a program's hold keeps it from being read: it is left alone for the run.
+        g_readProblem = read;
+        TellKeptRead(SettingsPath(), read);
+        return false;
+    }
+    // This run's changes so far, as keys of the file (a feature's own keys too), go onto the file as it
+    // is: its settings come in, this run's stay on top of them, and the next save writes this run's.
+    StoreChangedSettings();
+    const std::vector<IniFile::Change> changes = IniFile::Changes(g_base, SettingsFile);
+    g_existed = read.status == KeptRead::Whole;
+    IniFile asRead = g_existed ? std::move(file) : IniFile{};
+    SettingsFile = asRead;
+    SettingsFile.Apply(changes);
+    LoadSettings();
+    g_base = std::move(asRead);
+    g_writable = true;
+    g_readProblem = KeptRead{};
+    return true;
 }
 
 void LoadSettings() {
@@ -488,6 +518,10 @@ void ForgetUnusableSettings(std::wstring_view section) {
 }
 
 std::wstring SettingsStartNotice() {
+    if (g_heldAtStart)
+        return Format(L"Orvane.ini could not be read: {0} Your settings are read as soon as that program lets go of "
+                      L"it; until then the defaults apply, and what you change meanwhile is saved with them.",
+                      ReadProblemText(g_readProblem));
     if (!g_writable)
         return Format(L"Orvane.ini could not be read: {0} Your settings are left as they are; changes made now are "
                       L"not saved.",
@@ -522,6 +556,12 @@ void StoreSettings() { StoreSettingsInto(SettingsFile, TheSettings); }
 
 bool SaveSettings() {
     g_saveProblem = SaveProblem::None;
+    // A file another program held at start is read first: its settings and this run's changes go in.
+    if (g_heldAtStart && !ReadSettingsAgain() && g_heldAtStart) {
+        g_saveProblem = SaveProblem::StillHeld;
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return false;
+    }
     if (!g_writable) {
         g_saveProblem = SaveProblem::NotReadAtStart;
         SetLastError(ERROR_FILE_INVALID);
@@ -577,6 +617,10 @@ std::optional<SettingsSaveFailure> TrySaveSettings() {
             failure.reason = Tr(L"Orvane.ini could not be read when Orvane started, so it is left as it is.");
             failure.toldAtStart = true;
             break;
+        case SaveProblem::StillHeld:
+            failure.reason = Format(L"Orvane.ini could not be read: {0} Another program still holds it.",
+                                    ErrorText(ERROR_SHARING_VIOLATION));
+            break;
         case SaveProblem::ReadFailed:
             failure.reason = Format(L"Orvane.ini could not be read again: {0}", ReadProblemText(g_saveRead));
             break;
@@ -595,6 +639,7 @@ void SetSettingsPathForTests(std::wstring path) {
     g_base = IniFile{};
     g_baseSettings = Settings{};
     g_writable = true;
+    g_heldAtStart = false;
     g_existed = false;
     g_readProblem = KeptRead{};
     g_unusable.clear();

@@ -263,10 +263,18 @@ constexpr uint64_t kSettingsFileLimit = 4u << 20;
 // Defaults for every field, empty lists, no placements.
 void ResetSettings();
 // Start-up's reading of "Orvane.ini" into SettingsFile (waiting a moment while another program holds
-// it), then LoadSettings. A file that is there but cannot be read (held past the wait, too large, in an
-// encoding that is not read, or read as empty when it is not: text that is no setting) leaves every
-// setting at its default, and this run never writes it.
+// it), then LoadSettings. A file that is there but cannot be read (too large, in an encoding that is
+// not read, or read as empty when it is not: text that is no setting) leaves every setting at its
+// default, and this run never writes it. One another program holds past the wait leaves the defaults
+// until it is read again (ReadSettingsAgain).
 void StartSettings();
+// Whether another program held "Orvane.ini" past start-up's wait and it has not been read since.
+bool SettingsWaitForFile();
+// Reads "Orvane.ini" again after another program held it at start: its settings come in, what this
+// run changed meanwhile (fields, and keys features put in SettingsFile) stays on top of them, and the
+// next SaveSettings writes this run's changes onto it. False while it is still held, or when it turns
+// out not to be readable (then it is left alone for the run). SaveSettings calls it first.
+bool ReadSettingsAgain();
 // ResetSettings, then every key, list and placement from SettingsFile. A value that does not parse or
 // lies outside its bounds is left at its default (the file keeps it) and noted for the start-up notice.
 void LoadSettings();

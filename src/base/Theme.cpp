@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cwctype>
 #include <memory>
+#include <unordered_map>
 
 #include "base/IniFile.h"
 #include "base/KeptFile.h"
@@ -331,7 +332,42 @@ struct ThemeState {
     int generation = 0;
     std::wstring userFolder;  // empty: the data folder's
     ThemeFolders pluginFolders = nullptr;
+    // Each theme file as it was last read or written (by its lower-cased path), by which a save merges
+    // what another program changed in it since.
+    std::unordered_map<std::wstring, KeptEntries> asRead;
 };
+
+// A theme file's keys as a merge sees them: each named by its section and key, holding both names and
+// its value.
+constexpr wchar_t kThemeBreak = L'\x1F';
+
+KeptEntries ThemeEntries(const IniFile& ini) {
+    KeptEntries entries;
+    for (const std::wstring& section : ini.SectionNames())
+        for (const auto& [key, value] : ini.Entries(section))
+            entries.push_back({Lower(section) + kThemeBreak + Lower(key), section + kThemeBreak + key + kThemeBreak + value,
+                               L"[" + section + L"] " + key});
+    return entries;
+}
+
+const KeptFormat& ThemeFormat() {
+    static const KeptFormat format{
+        [](std::string_view bytes, KeptEntries& entries) {
+            IniFile ini;
+            if (!ini.Parse(bytes) || ini.ReadAsEmpty()) return false;
+            entries = ThemeEntries(ini);
+            return true;
+        },
+        [](const KeptEntries& entries, std::string_view) {
+            IniFile ini;
+            for (const KeptEntry& entry : entries) {
+                const std::vector<std::wstring> parts = Split(entry.value, kThemeBreak);
+                if (parts.size() >= 3) ini.SetString(parts[0], parts[1], entry.value.substr(parts[0].size() + parts[1].size() + 2));
+            }
+            return ini.Text();
+        }};
+    return format;
+}
 
 ThemeState& State() {
     static ThemeState state;
@@ -485,9 +521,16 @@ bool LoadThemeFile(std::wstring_view path, Theme& out) {
     IniFile ini;
     // A theme that was not read whole is not offered (saving it would write over what was not read),
     // and the user is told why.
-    const KeptRead read = ReadKeptIni(std::wstring(path), ini);
+    const KeptRead read = ReadKeptIni(std::wstring(path), ini, KeptOptions(KeptKind::Theme));
     TellKeptRead(std::wstring(path), read);
+    // One another program holds joins the list once it lets go.
+    if (read.status == KeptRead::Held)
+        ReadKeptFileWhenLetGo(std::wstring(path), [] {
+            LoadThemes();
+            ResolveTheme();
+        });
     if (read.status != KeptRead::Whole) return false;
+    State().asRead[Lower(std::wstring(path))] = ThemeEntries(ini);
 
     std::wstring base = ini.GetString(L"Theme", L"Base", L"Light");
     BuiltInTheme which = BuiltInTheme::Light;
@@ -554,6 +597,25 @@ std::wstring ThemeSavePath(std::wstring_view name) {
     return ThemeFilePath(name);
 }
 
+namespace {
+
+// Writes a theme file, merging what another program changed since it was read; one another program
+// holds is written once it lets go.
+KeptWrite WriteTheme(const std::wstring& path, KeptEntries mine, DWORD& error) {
+    KeptEntries& base = State().asRead[Lower(path)];
+    const KeptWrite written = WriteKeptEntries(path, ThemeFormat(), KeptOptions(KeptKind::Theme), base, mine, &error);
+    if (written == KeptWrite::Waiting)
+        ReadKeptFileWhenLetGo(path, [path, mine] {
+            DWORD ignored = 0;
+            if (WriteTheme(path, mine, ignored) != KeptWrite::Written) return;
+            LoadThemes();
+            ResolveTheme();
+        });
+    return written;
+}
+
+}  // namespace
+
 bool SaveTheme(const Theme& theme, std::wstring_view name) {
     if (EqualsNoCase(name, L"System")) {
         SetLastError(ERROR_INVALID_NAME);
@@ -575,7 +637,16 @@ bool SaveTheme(const Theme& theme, std::wstring_view name) {
     DWORD attr = GetFileAttributesW(folder.c_str());
     if (attr == INVALID_FILE_ATTRIBUTES || !(attr & FILE_ATTRIBUTE_DIRECTORY))
         SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
-    if (!ini.Save(path)) return false;
+    // A file another program changed since it was read keeps those changes where this save does not
+    // change the same keys; where both did, the user is asked.
+    KeptEntries mine = ThemeEntries(ini);
+    DWORD error = 0;
+    const KeptWrite written = WriteTheme(path, mine, error);
+    if (written != KeptWrite::Written) {
+        if (written == KeptWrite::Waiting) TellKeptRead(path, KeptRead{KeptRead::Held, error});
+        SetLastError(error ? error : ERROR_FILE_INVALID);
+        return false;
+    }
 
     State().requested = std::wstring(name);
     LoadThemes();

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -77,19 +78,118 @@ private:
     ISpellChecker* checker_;
 };
 
+// ---- The user's words ----
+
+// The words of the user's file as a merge sees them: one entry a word.
+KeptEntries WordEntries(std::string_view text) {
+    KeptEntries entries;
+    for (const std::string& line : Split(text, '\n', true)) {
+        const std::wstring word = ToWide(Trim(line));
+        if (!word.empty()) entries.push_back({word, L"", word});
+    }
+    return entries;
+}
+
+// Written onto the file as it is: the words it lacks are added at its end, every byte it has stays.
+const KeptFormat& WordsFormat() {
+    static const KeptFormat format{
+        [](std::string_view bytes, KeptEntries& entries) {
+            if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+            if (bytes.find('\0') != std::string_view::npos) return false;
+            entries = WordEntries(bytes);
+            return true;
+        },
+        [](const KeptEntries& entries, std::string_view onto) {
+            std::unordered_set<std::wstring> there;
+            for (const KeptEntry& entry : WordEntries(onto.starts_with("\xEF\xBB\xBF") ? onto.substr(3) : onto))
+                there.insert(entry.key);
+            std::string text(onto);
+            for (const KeptEntry& entry : entries) {
+                if (!there.insert(entry.key).second) continue;
+                if (!text.empty() && text.back() != '\n') text += "\r\n";
+                text += ToUtf8(entry.key) + "\r\n";
+            }
+            return text;
+        },
+        KeptFormat::Text};
+    return format;
+}
+
+// What the run knows of one file of the user's words: its words as last read or written, and the words
+// added while another program held it, written with the next word or once that program lets go.
+struct UserWords {
+    KeptEntries asRead;
+    std::vector<std::wstring> waiting;
+    int generation = 0;  // moves on when asRead is read anew: the checkers take its words then
+};
+std::unordered_map<std::wstring, UserWords>& UserWordFiles() {
+    static std::unordered_map<std::wstring, UserWords> files;
+    return files;
+}
+
+void ReadOrWriteUserWords(const std::wstring& path);
+
+// Reads the file of the user's words into its record; one another program holds is read again once it
+// lets go, and the checkers take its words then.
+void ReadUserWordsFile(const std::wstring& path) {
+    std::string text;
+    const KeptRead read = ReadKeptText(path, text, KeptOptions(KeptKind::Dictionary));
+    UserWords& words = UserWordFiles()[Lower(path)];
+    if (read.status == KeptRead::Whole || read.status == KeptRead::Absent) {
+        words.asRead = WordEntries(text);
+        ++words.generation;
+    }
+    TellKeptRead(path, read);
+    if (read.status == KeptRead::Held) ReadKeptFileWhenLetGo(path, [path] { ReadOrWriteUserWords(path); });
+}
+
+// Writes the words that wait onto the file; the words the file holds then are known to `known`.
+KeptWrite WriteWaitingWords(const std::wstring& path, DWORD& error, const std::function<void(const std::wstring&)>& known) {
+    UserWords& words = UserWordFiles()[Lower(path)];
+    KeptEntries mine = words.asRead;
+    for (const std::wstring& word : words.waiting) mine.push_back({word, L"", word});
+    EnsureFolder(ParentFolder(path));
+    const KeptWrite written =
+        WriteKeptEntries(path, WordsFormat(), KeptOptions(KeptKind::Dictionary), words.asRead, mine, &error);
+    if (written == KeptWrite::Written) {
+        words.waiting.clear();
+        ++words.generation;
+        if (known)
+            for (const KeptEntry& entry : mine) known(entry.key);
+    }
+    if (written == KeptWrite::Waiting) ReadKeptFileWhenLetGo(path, [path] { ReadOrWriteUserWords(path); });
+    return written;
+}
+
+// Once another program lets go of the file: the words that wait written onto it, or else it read.
+void ReadOrWriteUserWords(const std::wstring& path) {
+    if (UserWordFiles()[Lower(path)].waiting.empty()) {
+        ReadUserWordsFile(path);
+        return;
+    }
+    DWORD ignored = 0;
+    WriteWaitingWords(path, ignored, nullptr);
+}
+
 // Our own checker over a Hunspell-format dictionary, with the user's words in a file beside it.
 class DictionaryChecker final : public Checker {
 public:
     DictionaryChecker(Dictionary dictionary, std::wstring userFile)
         : dictionary_(std::move(dictionary)), userFile_(std::move(userFile)) {
         if (userFile_.empty()) return;
-        std::string text;
-        const KeptRead read = ReadKeptText(userFile_, text);
-        AddWords(text);
-        TellKeptRead(userFile_, read);
+        ReadUserWords();
+        for (const std::wstring& word : UserWordFiles()[Lower(userFile_)].waiting) dictionary_.AddWord(word);
     }
 
     bool Check(std::wstring_view text, std::vector<WordRange>& errors) override {
+        // The file read anew since (another program that held it let go): its words are known now.
+        if (!userFile_.empty()) {
+            const UserWords& words = UserWordFiles()[Lower(userFile_)];
+            if (words.generation != generation_) {
+                generation_ = words.generation;
+                for (const KeptEntry& entry : words.asRead) dictionary_.AddWord(entry.key);
+            }
+        }
         for (const WordRange& r : dictionary_.Check(text))
             if (!ignored_.count(std::wstring(text.substr(r.start, r.length)))) errors.push_back(r);
         return true;
@@ -102,34 +202,40 @@ public:
         if (clean.empty() || clean.find_first_of(L"\r\n") != std::wstring::npos) return {};
         dictionary_.AddWord(clean);
         if (userFile_.empty()) return {};
-        // The file as it is now, with the words another window or program added. One that is there but
-        // cannot be read now (a backup or sync program holds it), or was not read whole in this run, is
-        // never written over with the one new word: the word then stays for this run only.
-        std::string text;
-        const KeptRead read = ReadKeptText(userFile_, text);
-        TellKeptRead(userFile_, read);
-        if (const std::wstring refusal = KeptFileRefusal(userFile_); !refusal.empty())
-            return Format(L"\"{0}\" is known until Orvane closes, not for good: {1}", clean, refusal);
-        AddWords(text);
-        if (!text.empty() && text.back() != '\n') text += "\r\n";
-        text += ToUtf8(clean) + "\r\n";
-        EnsureFolder(ParentFolder(userFile_));
+        // Onto the file as it is now, with the words another window or program added. One that was not
+        // read whole in this run is never written over; one another program holds gets the word once it
+        // lets go.
+        UserWordFiles()[Lower(userFile_)].waiting.push_back(clean);
         DWORD error = 0;
-        if (!WriteKeptFile(userFile_, text, &error))
-            return Format(L"Could not add \"{0}\" to {1}: {2} The word is known until Orvane closes.", clean, userFile_,
-                          ErrorText(error));
-        return {};
+        switch (WriteWaitingWords(userFile_, error, [this](const std::wstring& known) { dictionary_.AddWord(known); })) {
+            case KeptWrite::Written: return {};
+            case KeptWrite::Waiting:
+                return Format(L"\"{0}\" is known now, and written to {1} as soon as the program that holds it lets go.",
+                              clean, userFile_);
+            case KeptWrite::NotRead:
+                UserWordFiles()[Lower(userFile_)].waiting.pop_back();
+                return Format(L"\"{0}\" is known until Orvane closes, not for good: {1}", clean,
+                              KeptFileRefusal(userFile_));
+            default:
+                UserWordFiles()[Lower(userFile_)].waiting.pop_back();
+                return Format(L"Could not add \"{0}\" to {1}: {2} The word is known until Orvane closes.", clean,
+                              userFile_, ErrorText(error));
+        }
     }
     void Ignore(const std::wstring& word) override { ignored_.insert(word); }
 
 private:
-    void AddWords(const std::string& text) {
-        for (const std::string& line : Split(text, '\n', true)) dictionary_.AddWord(ToWide(Trim(line)));
+    void ReadUserWords() {
+        ReadUserWordsFile(userFile_);
+        const UserWords& words = UserWordFiles()[Lower(userFile_)];
+        generation_ = words.generation;
+        for (const KeptEntry& entry : words.asRead) dictionary_.AddWord(entry.key);
     }
 
     Dictionary dictionary_;
     std::wstring userFile_;
     std::unordered_set<std::wstring> ignored_;
+    int generation_ = 0;
 };
 
 struct CheckerState {

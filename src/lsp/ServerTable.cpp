@@ -7,6 +7,9 @@
 #include "base/RunCommand.h"
 #include "base/Settings.h"
 #include "base/Text.h"
+#include "lsp/Lsp.h"
+
+#include <unordered_map>
 
 namespace lsp {
 
@@ -51,6 +54,99 @@ std::wstring Variable(const wchar_t* name) {
     return std::wstring(buffer, length);
 }
 
+// ---- The rows as entries of a merge ----
+
+constexpr wchar_t kFieldBreak = L'\x1F';
+
+std::vector<ServerSpec> ReadRows(const IniFile& file) {
+    std::vector<ServerSpec> rows;
+    for (size_t i = 0;; ++i) {
+        const std::wstring section = SectionName(i);
+        if (!file.Has(section, L"Name")) break;
+        ServerSpec row;
+        row.name = file.GetString(section, L"Name", L"");
+        row.program = file.GetString(section, L"Program", L"");
+        row.arguments = file.GetString(section, L"Arguments", L"");
+        row.languages = SplitLanguages(file.GetString(section, L"Languages", L""));
+        row.folders = file.GetList(section, kFolderPrefix);
+        row.fromFile = true;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// A row is named by its name (rows of one name by their turn among them), and holds all its fields.
+KeptEntries EntriesOf(const std::vector<ServerSpec>& rows) {
+    KeptEntries entries;
+    std::unordered_map<std::wstring, int> seen;
+    for (const ServerSpec& row : rows) {
+        std::wstring value = row.program + kFieldBreak + row.arguments + kFieldBreak + JoinLanguages(row.languages);
+        for (const std::wstring& folder : row.folders) value += kFieldBreak + folder;
+        const std::wstring key = Lower(row.name) + L"#" + std::to_wstring(seen[Lower(row.name)]++);
+        entries.push_back({key, std::move(value), row.name});
+    }
+    return entries;
+}
+
+std::vector<ServerSpec> RowsOf(const KeptEntries& entries) {
+    std::vector<ServerSpec> rows;
+    for (const KeptEntry& entry : entries) {
+        const std::vector<std::wstring> fields = Split(entry.value, kFieldBreak);
+        ServerSpec row;
+        row.name = entry.label;
+        row.program = fields.size() > 0 ? fields[0] : std::wstring();
+        row.arguments = fields.size() > 1 ? fields[1] : std::wstring();
+        // Exactly as the row had them, empty ids too.
+        if (fields.size() > 2 && !fields[2].empty())
+            for (const std::wstring& id : Split(fields[2], L';')) row.languages.push_back(ToUtf8(id));
+        row.folders.assign(fields.begin() + std::min<size_t>(3, fields.size()), fields.end());
+        row.fromFile = true;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// The file's rows, and the file with the table's rows written onto it in place.
+const KeptFormat& ServersFormat() {
+    static const KeptFormat format{
+        [](std::string_view bytes, KeptEntries& entries) {
+            IniFile file;
+            if (!file.Parse(bytes) || file.ReadAsEmpty()) return false;
+            entries = EntriesOf(ReadRows(file));
+            return true;
+        },
+        [](const KeptEntries& entries, std::string_view onto) {
+            IniFile file;
+            if (!onto.empty()) file.Parse(onto);
+            const size_t had = ReadRows(file).size();
+            const std::vector<ServerSpec> rows = RowsOf(entries);
+            for (size_t i = rows.size(); i < had; ++i) file.RemoveSection(SectionName(i));
+            for (size_t i = 0; i < rows.size(); ++i) {
+                const ServerSpec& row = rows[i];
+                const std::wstring section = SectionName(i);
+                file.SetString(section, L"Name", row.name);
+                file.SetString(section, L"Program", row.program);
+                file.SetString(section, L"Arguments", row.arguments);
+                file.SetString(section, L"Languages", JoinLanguages(row.languages));
+                file.SetList(section, kFolderPrefix, row.folders);
+            }
+            return file.Bytes();
+        }};
+    return format;
+}
+
+KeptReadOptions ReadOptions() { return KeptOptions(KeptKind::Servers, 1, true); }
+
+// Once another program lets go of the file: the table read again, and a save that waited written.
+void ReadAgainOnceLetGo() {
+    ReadKeptFileWhenLetGo(ServersPath(), [] {
+        const KeptEntries before = EntriesOf(Servers.rows);
+        LoadServers();
+        // The documents' servers follow a table that changed.
+        if (EntriesOf(Servers.rows) != before) ::ext::LspSettingsChanged();
+    });
+}
+
 }  // namespace
 
 std::wstring SaveServersProblem(DWORD error) {
@@ -63,28 +159,36 @@ std::wstring ServersPath() { return g_pathForTests.empty() ? DataPath(kFileName)
 void SetServersPathForTests(std::wstring path) { g_pathForTests = std::move(path); }
 
 void LoadServers() {
-    if (Servers.loaded) return;
-    Servers.loaded = true;
-    Servers.rows.clear();
-    Servers.fileRows = 0;
-    IniFile file;
     const std::wstring path = ServersPath();
-    const KeptRead read = ReadKeptIni(path, file, kKeptIniInPlace);
-    TellKeptRead(path, read);
-    if (read.status != KeptRead::Whole) return;
-    for (size_t i = 0;; ++i) {
-        const std::wstring section = SectionName(i);
-        if (!file.Has(section, L"Name")) break;
-        ServerSpec row;
-        row.name = file.GetString(section, L"Name", L"");
-        row.program = file.GetString(section, L"Program", L"");
-        row.arguments = file.GetString(section, L"Arguments", L"");
-        row.languages = SplitLanguages(file.GetString(section, L"Languages", L""));
-        row.folders = file.GetList(section, kFolderPrefix);
-        row.fromFile = true;
-        Servers.rows.push_back(std::move(row));
+    if (Servers.loaded && !KeptFileHeld(path) && !Servers.waiting) return;
+    const bool first = !Servers.loaded;
+    Servers.loaded = true;
+    if (first) {
+        Servers.waiting = false;
+        Servers.rows.clear();
+        Servers.fileRows = 0;
+        Servers.asRead.clear();
     }
-    Servers.fileRows = Servers.rows.size();
+    IniFile file;
+    const KeptRead how = ReadKeptIni(path, file, ReadOptions());
+    TellKeptRead(path, how);
+    if (how.status == KeptRead::Held) {
+        ReadAgainOnceLetGo();
+        return;
+    }
+    if (how.status != KeptRead::Whole) return;
+    const std::vector<ServerSpec> rows = ReadRows(file);
+    const KeptEntries read = EntriesOf(rows);
+    Servers.fileRows = rows.size();
+    if (Servers.waiting) {
+        // Rows saved while another program held the file join the file's own, and are written.
+        Servers.rows = RowsOf(MergeKeptEntries(path, Servers.asRead, EntriesOf(Servers.rows), read));
+        Servers.asRead = read;
+        SaveServers();
+        return;
+    }
+    Servers.rows = rows;
+    Servers.asRead = read;
 }
 
 DWORD SaveServers() {
@@ -92,29 +196,24 @@ DWORD SaveServers() {
     // A read-only file is kept as it is: Windows refuses to replace one, and so does every system here.
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return ERROR_ACCESS_DENIED;
-    // The file is changed, not replaced: what the user wrote beside the table stays. One that is there
-    // and cannot be read now, or was not read whole in this run, is left as it is.
-    IniFile file;
-    const KeptRead read = ReadKeptIni(path, file, kKeptIniInPlace);
-    TellKeptRead(path, read);
-    if (!KeptFileWritable(path)) return read.error ? read.error : ERROR_FILE_INVALID;
+    // The file is changed, not replaced: what the user wrote beside the table stays. One that was not
+    // read whole in this run is left as it is; one another program changed since is merged row by row.
+    KeptEntries mine = EntriesOf(Servers.rows);
     DWORD error = 0;
-    for (size_t i = Servers.rows.size(); i < Servers.fileRows; ++i) file.RemoveSection(SectionName(i));
-    for (size_t i = 0; i < Servers.rows.size(); ++i) {
-        const ServerSpec& row = Servers.rows[i];
-        const std::wstring section = SectionName(i);
-        file.SetString(section, L"Name", row.name);
-        file.SetString(section, L"Program", row.program);
-        file.SetString(section, L"Arguments", row.arguments);
-        file.SetString(section, L"Languages", JoinLanguages(row.languages));
-        file.SetList(section, kFolderPrefix, row.folders);
+    const KeptWrite written = WriteKeptEntries(path, ServersFormat(), ReadOptions(), Servers.asRead, mine, &error);
+    switch (written) {
+        case KeptWrite::Written:
+            Servers.rows = RowsOf(mine);
+            Servers.fileRows = Servers.rows.size();
+            Servers.waiting = false;
+            return 0;
+        case KeptWrite::Waiting:
+            Servers.waiting = true;
+            TellKeptRead(path, KeptRead{KeptRead::Held, error});
+            ReadAgainOnceLetGo();
+            return 0;
+        default: return error ? error : ERROR_FILE_INVALID;
     }
-    if (!SaveKeptIni(path, file)) {
-        error = GetLastError();
-        return error ? error : ERROR_WRITE_FAULT;
-    }
-    Servers.fileRows = Servers.rows.size();
-    return 0;
 }
 
 const ServerSpec* SpecFor(std::string_view languageId) {

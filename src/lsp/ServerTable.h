@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/KeptFile.h"
+
 namespace lsp {
 
 // One row of the table.
@@ -28,6 +30,11 @@ struct ServerTable {
     // How many rows the file held when it was last read or written: saving removes the sections of
     // those that the table no longer has, and nothing else.
     size_t fileRows = 0;
+    // The rows as the file held them when it was last read or written, by which a save merges what
+    // another program changed since (KeptFile.h).
+    KeptEntries asRead;
+    // A save of the table waits for the file, which another program holds.
+    bool waiting = false;
 };
 extern ServerTable Servers;
 
@@ -42,13 +49,17 @@ std::wstring ServersPath();
 // Tests point the table at a file of their own; empty restores "lsp.ini" in the data folder.
 void SetServersPathForTests(std::wstring path);
 
-// Reads the table once per process (later calls do nothing): the rows up to the first missing
-// "ServerN" section or one without "Name". A missing or unreadable file gives an empty table.
+// Reads the table once per process: the rows up to the first missing "ServerN" section or one without
+// "Name". A missing or unreadable file gives an empty table. A file another program held is read again
+// at each call until it reads whole (and once it is let go, ReadKeptFileWhenLetGo): its rows then come
+// in, with those a save made meanwhile merged in and written.
 void LoadServers();
 // Writes the table's rows into "lsp.ini" as it is on disk: each row's section is rewritten, the
 // sections of rows the table dropped are removed, every other section, key and row past a gap in
-// the numbering is kept. Returns 0, or the Windows error that kept the file from being written (the
-// old file is then as it was).
+// the numbering is kept. Rows another program changed since the table was read are merged row by row
+// (WriteKeptEntries; the table then holds the merge). A file another program holds is written once it
+// lets go. Returns 0 (also while it waits for the file), or the Windows error that kept the file from
+// being written (the old file is then as it was).
 DWORD SaveServers();
 // Why SaveServers did not write, for the user, from the error it gave.
 std::wstring SaveServersProblem(DWORD error);

@@ -274,6 +274,10 @@ void ConfigureServers(WindowHost* frame) {
         // The table in memory is the edited one all the same; the file is as it was.
         if (frame && host::Alive(frame))
             dialogs::ShowError(frame->Window(), Format(L"Could not save {0}", ServersPath()), SaveServersProblem(error));
+    } else if (Servers.waiting && frame && host::Alive(frame)) {
+        frame->Notify(Format(L"{0} is held by another program: the servers are saved to it as soon as it lets go.",
+                             ServersPath()),
+                      8000);
     }
     ext::LspSettingsChanged();
 }

@@ -350,8 +350,10 @@ void LoadClipLibraries() {
             std::string bytes;
             // A library that cannot be read is left out, and the user told why; the program never
             // writes one.
-            const KeptRead read = ReadKeptBytes(path, bytes);
+            const KeptRead read = ReadKeptBytes(path, bytes, KeptOptions(KeptKind::ClipLibrary));
             TellKeptRead(path, read);
+            // One another program holds joins the list once it lets go.
+            if (read.status == KeptRead::Held) ReadKeptFileWhenLetGo(path, LoadClipLibraries);
             if (read.status != KeptRead::Whole) continue;
             set.libraries.push_back(ParseClipLibrary(bytes, FileStem(entry.cFileName), path));
         }

@@ -137,7 +137,7 @@ void WriteItems(const Node& node, const std::wstring& projectFolder, std::vector
     }
 }
 
-bool SaveProject(const Node& root, const std::wstring& path) {
+std::string ProjectText(const Node& root, const std::wstring& path) {
     IniFile ini;
     ini.SetString(L"Project", L"Name", root.name);
     ini.SetString(L"Project", L"Version", L"1");
@@ -145,8 +145,10 @@ bool SaveProject(const Node& root, const std::wstring& path) {
     WriteItems(root, ProjectFolderOf(path), lines);
     // An empty section is not written at all.
     if (!lines.empty()) ini.SetList(L"Items", L"Item", lines);
-    return WriteWholeFileSafely(path, ini.Text());
+    return ini.Text();
 }
+
+bool SaveProject(const Node& root, const std::wstring& path) { return WriteWholeFileSafely(path, ProjectText(root, path)); }
 
 namespace {
 
@@ -234,7 +236,7 @@ std::unique_ptr<Node> LoadProject(const std::wstring& path, bool* isProject, std
             root->name = line.value;
         }
         return true;
-    });
+    }, KeptOptions(KeptKind::Project));
     if (read.status != KeptRead::Whole && read.status != KeptRead::UnreadLine) {
         if (error)
             *error = read.status == KeptRead::Absent ? ErrorText(read.error)
@@ -256,6 +258,117 @@ std::unique_ptr<Node> LoadProject(const std::wstring& path, bool* isProject, std
     }
     if (!named) root->name = FileStem(path);
     return root;
+}
+
+// ---- Merging the file with what another program changed ----
+
+namespace {
+
+constexpr wchar_t kLevel = L'\x1F';
+constexpr wchar_t kNameKey[] = L"\x1Dname";
+
+// The items below a node as entries: each named by the names of the folders above it and its own kind
+// and name or path (items alike among their siblings by their turn), holding its item line.
+void ItemEntries(const Node& folder, const std::wstring& parentKey, const std::wstring& projectFolder,
+                 KeptEntries& entries) {
+    std::unordered_map<std::wstring, int> seen;
+    for (const auto& child : folder.children) {
+        std::vector<std::wstring> lines;
+        std::wstring name;
+        switch (child->kind) {
+            case NodeKind::VirtualFolder:
+                name = L"folder:" + Lower(child->name);
+                lines.push_back(L"folder|" + child->name);
+                break;
+            case NodeKind::File:
+                name = L"file:" + Lower(child->path);
+                lines.push_back(L"file|" + RelativePath(projectFolder, child->path));
+                break;
+            case NodeKind::MagicFolder:
+                name = L"magic:" + Lower(child->path) + L"|" + Lower(child->filter);
+                lines.push_back(L"magic|" + RelativePath(projectFolder, child->path) + L"|" + child->filter + L"|" +
+                                child->name);
+                break;
+            default: continue;
+        }
+        const std::wstring key = parentKey + kLevel + name + L"#" + std::to_wstring(seen[name]++);
+        entries.push_back({key, lines.front(), child->DisplayName()});
+        if (child->kind == NodeKind::VirtualFolder) ItemEntries(*child, key, projectFolder, entries);
+    }
+}
+
+}  // namespace
+
+KeptEntries ProjectEntries(const Node& root, const std::wstring& path) {
+    KeptEntries entries{{kNameKey, root.name, L"Name"}};
+    ItemEntries(root, L"", ProjectFolderOf(path), entries);
+    return entries;
+}
+
+std::unique_ptr<Node> ProjectFromEntries(const KeptEntries& entries, const std::wstring& path) {
+    auto root = MakeNode(NodeKind::Root, FileStem(path));
+    const std::wstring folder = ProjectFolderOf(path);
+    std::unordered_map<std::wstring, Node*> nodes{{L"", root.get()}};
+    for (const KeptEntry& entry : entries) {
+        if (entry.key == kNameKey) {
+            root->name = entry.value;
+            continue;
+        }
+        // Under the folder it was in, or, when a merge took that folder away, the nearest one left.
+        std::wstring parentKey = entry.key.substr(0, entry.key.rfind(kLevel));
+        auto parent = nodes.find(parentKey);
+        while (parent == nodes.end()) {
+            const size_t cut = parentKey.rfind(kLevel);
+            parentKey = cut == std::wstring::npos ? std::wstring() : parentKey.substr(0, cut);
+            parent = nodes.find(parentKey);
+        }
+        const std::vector<std::wstring> fields = Split(entry.value, L'|', false);
+        if (fields.size() < 2) continue;
+        Node* made = nullptr;
+        if (fields[0] == L"folder") {
+            if (parent->second->Depth() >= kMaxProjectDepth) continue;
+            made = parent->second->Append(MakeNode(NodeKind::VirtualFolder, fields[1]));
+        } else if (fields[0] == L"file") {
+            made = parent->second->Append(MakeNode(NodeKind::File, {}, ResolveItemPath(folder, fields[1])));
+        } else if (fields[0] == L"magic") {
+            made = parent->second->Append(MakeNode(NodeKind::MagicFolder, fields.size() > 3 ? fields[3] : std::wstring(),
+                                                   ResolveItemPath(folder, fields[1]),
+                                                   fields.size() > 2 ? fields[2] : std::wstring()));
+        }
+        if (made) nodes.emplace(entry.key, made);
+    }
+    return root;
+}
+
+KeptWrite SaveProjectMerging(const Node& root, const std::wstring& path, KeptEntries& asRead,
+                             std::unique_ptr<Node>& merged, DWORD* error) {
+    const KeptFormat format{
+        [path](std::string_view bytes, KeptEntries& entries) {
+            auto read = MakeNode(NodeKind::Root);
+            ItemTree items(read.get(), ProjectFolderOf(path));
+            bool named = false;
+            IniFile::ReadLines(bytes, [&](const IniFile::Line& line) {
+                if (line.header) return true;
+                size_t number = 0;
+                if (IniFile::NamesEqual(line.section, L"Items") && IniFile::ListNumber(line.key, L"Item", number))
+                    return items.Add(number, line.value);
+                if (!named && IniFile::NamesEqual(line.section, L"Project") && IniFile::NamesEqual(line.key, L"Name")) {
+                    named = true;
+                    read->name = line.value;
+                }
+                return true;
+            });
+            if (items.TooDeep()) return false;
+            if (!named) read->name = FileStem(path);
+            entries = ProjectEntries(*read, path);
+            return true;
+        },
+        [path](const KeptEntries& entries, std::string_view) { return ProjectText(*ProjectFromEntries(entries, path), path); },
+        KeptFormat::Ini};
+    KeptEntries mine = ProjectEntries(root, path);
+    const KeptWrite written = WriteKeptEntries(path, format, KeptOptions(KeptKind::Project), asRead, mine, error);
+    if (written == KeptWrite::Written && mine != ProjectEntries(root, path)) merged = ProjectFromEntries(mine, path);
+    return written;
 }
 
 // ---- Typed text, filters and folders on disk ----

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/KeptFile.h"
+
 enum class NodeKind : int { Root = 0, VirtualFolder = 1, File = 2, MagicFolder = 3, DiskFolder = 4, DiskFile = 5 };
 
 // One entry of a project tree. A node owns its children; only Root and VirtualFolder nodes have any.
@@ -61,6 +63,17 @@ std::unique_ptr<Node> LoadProject(const std::wstring& path, bool* isProject = nu
 // through a temporary file that replaces it (WriteWholeFileSafely). False on failure, with the
 // system's error code still set.
 bool SaveProject(const Node& root, const std::wstring& path);
+// The text of the file that holds the tree.
+std::string ProjectText(const Node& root, const std::wstring& path);
+// The project's name and items as a merge sees them (KeptFile.h): an item is named by the folders above
+// it and its own kind and name or path, and holds its item line; and the tree such entries make.
+KeptEntries ProjectEntries(const Node& root, const std::wstring& path);
+std::unique_ptr<Node> ProjectFromEntries(const KeptEntries& entries, const std::wstring& path);
+// Saves the tree through the kept files' road: what another program changed in the file since it was
+// read (`asRead`, the entries the tree was read from or last written as) is merged item by item, and
+// `merged` then receives the tree the file holds (left empty when that is the tree given).
+KeptWrite SaveProjectMerging(const Node& root, const std::wstring& path, KeptEntries& asRead,
+                             std::unique_ptr<Node>& merged, DWORD* error = nullptr);
 // The full path of a stored item path: a relative one is taken against the project folder.
 std::wstring ResolveItemPath(const std::wstring& projectFolder, const std::wstring& stored);
 // Appends the item lines of the node's children ("folder|", "file|", "magic|" and "end") to lines.

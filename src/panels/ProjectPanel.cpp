@@ -231,6 +231,10 @@ void ProjectPanel::DropEntry(HTREEITEM item, const Node* node) {
     }
 }
 
+namespace {
+constexpr int kHeldNoticeMs = 8000;
+}  // namespace
+
 bool ProjectPanel::Save() {
     if (!root) return false;
     unsaved = true;
@@ -241,11 +245,41 @@ bool ProjectPanel::Save() {
                                                   : leftAlone));
         return false;
     }
-    if (SaveProject(*root, projectPath)) {
+    // What another program changed in the file since it was read (a pull) stays, merged item by item.
+    std::unique_ptr<Node> merged;
+    DWORD error = 0;
+    const KeptWrite written = SaveProjectMerging(*root, projectPath, asRead, merged, &error);
+    if (written == KeptWrite::Written) {
         unsaved = false;
+        if (merged) {
+            ClearEntries();
+            root = std::move(merged);
+            Rebuild(nullptr);
+            UpdateView();
+        }
         return true;
     }
-    const DWORD error = GetLastError();
+    if (written == KeptWrite::Waiting) {
+        // Another program holds it (a sync tool): the change stays unsaved here and is saved as soon as
+        // that program lets go, with what the file then holds.
+        if (frame)
+            frame->Notify(Format(L"{0} is held by another program: the project is saved as soon as it lets go.",
+                                 projectPath),
+                          kHeldNoticeMs);
+        ReadKeptFileWhenLetGo(projectPath, [path = projectPath] {
+            for (WindowHost* window : host::Windows())
+                if (ProjectPanel* panel = ProjectPanelOf(window);
+                    panel && panel->root && panel->unsaved && EqualsNoCase(panel->projectPath, path))
+                    panel->Save();
+        });
+        return false;
+    }
+    if (written == KeptWrite::NotRead && error == ERROR_FILE_INVALID) {
+        const std::wstring refusal = KeptFileRefusal(projectPath);
+        dialogs::ShowError(frame ? frame->Window() : hwnd, Tr(L"Could not save the project."),
+                           refusal.empty() ? projectPath : refusal);
+        return false;
+    }
     dialogs::ShowError(frame ? frame->Window() : hwnd, Tr(L"Could not save the project."),
                        projectPath + L"\n" + ErrorText(error));
     return false;

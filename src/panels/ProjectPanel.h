@@ -61,6 +61,7 @@ public:
     bool unsaved = false;        // the tree changed since the file was read or last written
     bool writable = true;        // the file was read as a project (a file of anything else is never written)
     std::wstring leftAlone;      // why a project that is not writable is left as it is, when not for that
+    KeptEntries asRead;          // the file as the tree was read from it or last written (KeptFile.h)
     ToolBar toolBar;
     HWND tree = nullptr;
     HWND note = nullptr;

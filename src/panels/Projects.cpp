@@ -59,6 +59,7 @@ void ProjectPanel::ReplaceTree(std::unique_ptr<Node> newRoot, std::wstring path)
     unsaved = false;
     writable = true;
     leftAlone.clear();
+    asRead.clear();
 }
 
 bool ProjectPanel::Open(const std::wstring& given) {
@@ -71,7 +72,9 @@ bool ProjectPanel::Open(const std::wstring& given) {
         dialogs::ShowError(OwnerOf(*this), Tr(L"Could not open the project."), why.empty() ? path : path + L"\n" + why);
         return false;
     }
+    KeptEntries read = ProjectEntries(*loaded, path);
     ReplaceTree(std::move(loaded), path);
+    asRead = std::move(read);
     writable = isProject;
     leftAlone = why;
     AddRecentProject(TheSettings.RecentProjects, path);

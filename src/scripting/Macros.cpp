@@ -43,7 +43,12 @@ struct ReadMacros {
     KeptRead read;
     std::vector<SavedMacro> macros;
     std::vector<std::wstring> leftOut;
+    KeptEntries entries;  // every section of the file, as a merge sees them
 };
+// The sections of the file as it was last read or written, by which a save merges what another program
+// changed since; and whether a save waits for the file, which another program holds.
+KeptEntries g_asRead;
+bool g_waiting = false;
 // The reading that start-up left to a worker thread, until something needs its result.
 std::future<ReadMacros> g_reading;
 
@@ -425,13 +430,38 @@ std::wstring MacrosPath() { return DataPath(L"macros.ini"); }
 
 namespace {
 
-// Reads the file; touches nothing but the file (and the kept files' record), so that it can run on a
-// worker thread.
-ReadMacros ReadMacrosFile(const std::wstring& path) {
-    ReadMacros read;
+constexpr wchar_t kKeyBreak = L'\x1F';
+constexpr wchar_t kEntryBreak = L'\x1E';
+
+// A section is named by its name, and holds all its keys and values.
+KeptEntries EntriesOf(const IniFile& ini) {
+    KeptEntries entries;
+    for (const std::wstring& section : ini.SectionNames()) {
+        std::wstring value;
+        for (const auto& [key, text] : ini.Entries(section)) {
+            if (!value.empty()) value += kEntryBreak;
+            value += key + kKeyBreak + text;
+        }
+        entries.push_back({Lower(section), std::move(value), section});
+    }
+    return entries;
+}
+
+IniFile IniOf(const KeptEntries& entries) {
     IniFile ini;
-    read.read = ReadKeptIni(path, ini);
-    if (!read.read.Readable()) return read;
+    for (const KeptEntry& entry : entries) {
+        IniFile::Section& section = ini.FindOrAddSection(entry.label);
+        section.entries.clear();
+        for (const std::wstring& line : Split(entry.value, kEntryBreak, true)) {
+            const size_t at = line.find(kKeyBreak);
+            if (at != std::wstring::npos) section.entries.emplace_back(line.substr(0, at), line.substr(at + 1));
+        }
+    }
+    return ini;
+}
+
+// The macros of a file's sections.
+void MacrosOf(const IniFile& ini, ReadMacros& read) {
     for (const std::wstring& section : ini.SectionNames()) {
         if (!IsMacroSection(section)) continue;
         SavedMacro macro;
@@ -447,6 +477,29 @@ ReadMacros ReadMacrosFile(const std::wstring& path) {
         }
         if (!macro.steps.empty()) read.macros.push_back(std::move(macro));
     }
+    read.entries = EntriesOf(ini);
+}
+
+const KeptFormat& MacrosFormat() {
+    static const KeptFormat format{
+        [](std::string_view bytes, KeptEntries& entries) {
+            IniFile ini;
+            if (!ini.Parse(bytes) || ini.ReadAsEmpty()) return false;
+            entries = EntriesOf(ini);
+            return true;
+        },
+        [](const KeptEntries& entries, std::string_view) { return IniOf(entries).Text(); }};
+    return format;
+}
+
+// Reads the file; touches nothing but the file (and the kept files' record), so that it can run on a
+// worker thread.
+ReadMacros ReadMacrosFile(const std::wstring& path) {
+    ReadMacros read;
+    IniFile ini;
+    read.read = ReadKeptIni(path, ini, KeptOptions(KeptKind::Macros));
+    if (!read.read.Readable()) return read;
+    MacrosOf(ini, read);
     return read;
 }
 
@@ -455,6 +508,8 @@ ReadMacros ReadMacrosFile(const std::wstring& path) {
 void TakeReading(ReadMacros read) {
     SavedMacros = std::move(read.macros);
     g_leftOut = std::move(read.leftOut);
+    g_asRead = std::move(read.entries);
+    g_waiting = false;
     if (read.read.status != KeptRead::Held) TellKeptRead(MacrosPath(), read.read);
 }
 
@@ -474,6 +529,7 @@ void ReadAgainWhenHeld() {
         SavedMacros.push_back(std::move(macro));
     }
     g_leftOut = std::move(again.leftOut);
+    g_asRead = std::move(again.entries);
 }
 
 // Takes the result of the reading left to the worker thread, waiting for it when it has not ended.
@@ -513,28 +569,45 @@ std::wstring MacroLoadNotice() {
 bool SaveMacros() {
     FinishReading();
     const std::wstring path = MacrosPath();
-    // A file that was there and was not read whole is left as it is.
-    if (!KeptFileWritable(path)) {
-        SetLastError(ERROR_FILE_INVALID);
-        return false;
-    }
+    // The file as this run has it: the saved macros, and a macro left out for its length as the file has
+    // it, unless one saved since took its name.
+    std::erase_if(g_leftOut, [](const std::wstring& section) { return HasSavedMacro(section.substr(6)); });
     IniFile ini;
     for (const SavedMacro& macro : SavedMacros) {
         std::vector<std::wstring> texts;
         for (const MacroStep& step : macro.steps) texts.push_back(MacroStepText(step));
         ini.SetList(L"Macro." + macro.name, L"Step", texts);
     }
-    // A macro left out for its length stays as the file has it, unless one saved since took its name.
-    std::erase_if(g_leftOut, [](const std::wstring& section) { return HasSavedMacro(section.substr(6)); });
-    if (!g_leftOut.empty()) {
-        // Without them the file would lose them: it is written only when it reads whole now.
-        IniFile old;
-        if (ReadKeptIni(path, old).status != KeptRead::Whole) return false;
-        for (const std::wstring& section : g_leftOut)
-            if (const auto* entries = old.SectionEntries(section)) ini.FindOrAddSection(section).entries = *entries;
+    KeptEntries mine = EntriesOf(ini);
+    for (const KeptEntry& entry : g_asRead)
+        if (std::any_of(g_leftOut.begin(), g_leftOut.end(),
+                        [&](const std::wstring& section) { return Lower(section) == entry.key; }))
+            mine.push_back(entry);
+    DWORD error = 0;
+    switch (WriteKeptEntries(path, MacrosFormat(), KeptOptions(KeptKind::Macros), g_asRead, mine, &error)) {
+        case KeptWrite::Written: {
+            // What another program changed meanwhile is in the file now, and in the list.
+            ReadMacros merged;
+            MacrosOf(IniOf(mine), merged);
+            SavedMacros = std::move(merged.macros);
+            g_leftOut = std::move(merged.leftOut);
+            g_waiting = false;
+            return true;
+        }
+        case KeptWrite::Waiting:
+            // Kept, and written once the other program lets go of the file.
+            g_waiting = true;
+            TellKeptRead(path, KeptRead{KeptRead::Held, error});
+            ReadKeptFileWhenLetGo(path, [] {
+                if (g_waiting) SaveMacros();
+            });
+            SetLastError(error);
+            return false;
+        default: SetLastError(error ? error : ERROR_FILE_INVALID); return false;
     }
-    return SaveKeptIni(path, ini);
 }
+
+bool MacrosWaitForFile() { return g_waiting; }
 
 size_t RemoveSavedMacro(std::wstring_view name) {
     FinishReading();
@@ -684,6 +757,11 @@ void SaveMacroDialog(WindowHost* frame) {
     SavedMacros.push_back({name, RecordedMacro});
     if (SaveMacros())
         frame->Notify(Format(L"Saved macro \"{0}\" (Tools > Macro > Saved Macros).", name), 5000);
+    else if (MacrosWaitForFile())
+        frame->Notify(Format(L"Saved macro \"{0}\". {1} is held by another program: the macro is written to it as "
+                             L"soon as it lets go.",
+                             name, MacrosPath()),
+                      8000);
     else
         frame->Notify(Format(L"Could not write {0}: the macro is kept until Orvane closes.", MacrosPath()), 8000);
 }
@@ -714,7 +792,11 @@ void DeleteMacroDialog(WindowHost* frame) {
     if (!frame) return;
     FinishReading();
     if (SavedMacros.empty()) {
-        frame->Notify(Tr(L"There are no saved macros."), 5000);
+        // A file another program holds may well have macros: it is named, not taken for none.
+        if (KeptFileHeld(MacrosPath()))
+            frame->Notify(KeptFileRefusal(MacrosPath()), 8000);
+        else
+            frame->Notify(Tr(L"There are no saved macros."), 5000);
         return;
     }
     int chosen = 0;

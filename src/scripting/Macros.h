@@ -78,9 +78,13 @@ void StartLoadingMacros();
 // What the last reading has to say: the macros it left out for their length (empty when none).
 std::wstring MacroLoadNotice();
 // Writes every saved macro to the file, replacing it, and the macros left out for their length as the
-// file has them (unless a saved macro of the same name took their place); false when it could not be
-// written, or was left alone for not being read whole.
+// file has them (unless a saved macro of the same name took their place); what another program changed
+// in the file since it was read is merged section by section
+// (the saved macros then hold the merge). False when it could not be written, was left alone for not
+// being read whole, or waits for another program that holds it (MacrosWaitForFile: it is written once
+// that program lets go).
 bool SaveMacros();
+bool MacrosWaitForFile();
 // Removes every saved macro of that name (ignoring case); the number removed. The file is not written.
 size_t RemoveSavedMacro(std::wstring_view name);
 std::vector<std::wstring> MacroNames();

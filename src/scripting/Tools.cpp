@@ -7,6 +7,7 @@
 #include <cwctype>
 #include <iterator>
 #include <optional>
+#include <unordered_map>
 
 #include "base/IniFile.h"
 #include "base/KeptFile.h"
@@ -28,28 +29,16 @@ namespace {
 
 std::wstring SectionOf(size_t n) { return L"Tool" + std::to_wstring(n); }
 
-}  // namespace
+// The list as "tools.ini" held it when it was last read or written (or the built-in tools shown in its
+// place), by which a save merges what another program changed since; and whether a save waits for the
+// file, which another program holds.
+KeptEntries g_asRead;
+bool g_waiting = false;
 
-std::wstring ToolsFilePath() { return JoinPath(DataFolder(), L"tools.ini"); }
+constexpr wchar_t kFieldBreak = L'\x1F';
 
-void LoadTools() {
-    const std::wstring path = ToolsFilePath();
-    // A file another program held is read again until it reads whole, its tools then taking the place
-    // of the built-in ones shown meanwhile.
-    if (ToolsLoaded && !KeptFileHeld(path)) return;
-    const bool first = !ToolsLoaded;
-    ToolsLoaded = true;
-    KeptRead read;
-    if (!ReadToolsFile(path, ToolList, &read) && first) DefaultTools();
-    TellKeptRead(path, read);
-}
-
-bool ReadToolsFile(std::wstring_view path, std::vector<Tool>& tools, KeptRead* how) {
-    IniFile file;
-    const KeptRead read = ReadKeptIni(std::wstring(path), file);
-    if (how) *how = read;
-    if (!read.Readable()) return false;
-    tools.clear();
+std::vector<Tool> ToolsOf(const IniFile& file) {
+    std::vector<Tool> tools;
     for (size_t n = 0;; ++n) {
         const std::wstring section = SectionOf(n);
         if (!file.Has(section, L"Name")) break;
@@ -64,12 +53,10 @@ bool ReadToolsFile(std::wstring_view path, std::vector<Tool>& tools, KeptRead* h
         tool.save = file.GetInt(section, L"Save", 0);
         tools.push_back(std::move(tool));
     }
-    return true;
+    return tools;
 }
 
-bool SaveTools() { return WriteToolsFile(ToolsFilePath(), ToolList); }
-
-bool WriteToolsFile(std::wstring_view path, const std::vector<Tool>& tools) {
+IniFile FileOf(const std::vector<Tool>& tools) {
     IniFile file;
     for (size_t n = 0; n < tools.size(); ++n) {
         const Tool& tool = tools[n];
@@ -83,7 +70,125 @@ bool WriteToolsFile(std::wstring_view path, const std::vector<Tool>& tools) {
         file.SetString(section, L"Output", std::to_wstring(tool.output));
         file.SetString(section, L"Save", std::to_wstring(tool.save));
     }
-    return SaveKeptIni(std::wstring(path), file);
+    return file;
+}
+
+// A tool is named by its name (tools of one name by their turn among them) and holds all its fields.
+KeptEntries EntriesOf(const std::vector<Tool>& tools) {
+    KeptEntries entries;
+    std::unordered_map<std::wstring, int> seen;
+    for (const Tool& tool : tools) {
+        const std::wstring value = tool.command + kFieldBreak + tool.arguments + kFieldBreak + tool.folder +
+                                   kFieldBreak + tool.languages + kFieldBreak + std::to_wstring(tool.input) +
+                                   kFieldBreak + std::to_wstring(tool.output) + kFieldBreak + std::to_wstring(tool.save);
+        const std::wstring key = Lower(tool.name) + L"#" + std::to_wstring(seen[Lower(tool.name)]++);
+        entries.push_back({key, value, tool.name});
+    }
+    return entries;
+}
+
+std::vector<Tool> ToolsOf(const KeptEntries& entries) {
+    std::vector<Tool> tools;
+    for (const KeptEntry& entry : entries) {
+        const std::vector<std::wstring> f = Split(entry.value, kFieldBreak);
+        auto field = [&](size_t i) { return i < f.size() ? f[i] : std::wstring(); };
+        tools.push_back(Tool{entry.label, field(0), field(1), field(2), field(3), _wtoi(field(4).c_str()),
+                             _wtoi(field(5).c_str()), _wtoi(field(6).c_str())});
+    }
+    return tools;
+}
+
+const KeptFormat& ToolsFormat() {
+    static const KeptFormat format{
+        [](std::string_view bytes, KeptEntries& entries) {
+            IniFile file;
+            if (!file.Parse(bytes) || file.ReadAsEmpty()) return false;
+            entries = EntriesOf(ToolsOf(file));
+            return true;
+        },
+        [](const KeptEntries& entries, std::string_view) { return FileOf(ToolsOf(entries)).Text(); }};
+    return format;
+}
+
+KeptReadOptions ReadOptions() { return KeptOptions(KeptKind::Tools); }
+
+// Once another program lets go of the file, the tools are read again, and a save that waited is made.
+void ReadAgainOnceLetGo() {
+    ReadKeptFileWhenLetGo(ToolsFilePath(), [] {
+        ToolsLoaded = true;
+        LoadTools();
+    });
+}
+
+}  // namespace
+
+std::wstring ToolsFilePath() { return JoinPath(DataFolder(), L"tools.ini"); }
+
+void LoadTools() {
+    const std::wstring path = ToolsFilePath();
+    // A file another program held is read again until it reads whole, its tools then taking the place
+    // of the built-in ones shown meanwhile.
+    if (ToolsLoaded && !KeptFileHeld(path) && !g_waiting) return;
+    const bool first = !ToolsLoaded;
+    ToolsLoaded = true;
+    if (first) g_waiting = false;
+    KeptRead read;
+    std::vector<Tool> tools;
+    const bool readable = ReadToolsFile(path, tools, &read);
+    TellKeptRead(path, read);
+    if (!readable) {
+        if (first) {
+            DefaultTools();
+            // The file holds none of them, or, held by another program, they only stand in its place.
+            g_asRead = read.status == KeptRead::Held ? EntriesOf(ToolList) : KeptEntries{};
+        }
+        if (read.status == KeptRead::Held) ReadAgainOnceLetGo();
+        return;
+    }
+    const KeptEntries file = EntriesOf(tools);
+    if (g_waiting && read.status == KeptRead::Whole) {
+        // Tools saved while another program held the file join the file's own, and are written.
+        ToolList = ToolsOf(MergeKeptEntries(path, g_asRead, EntriesOf(ToolList), file));
+        g_asRead = file;
+        SaveTools();
+        return;
+    }
+    ToolList = std::move(tools);
+    g_asRead = file;
+}
+
+bool ToolsWaitForFile() { return g_waiting; }
+
+bool ReadToolsFile(std::wstring_view path, std::vector<Tool>& tools, KeptRead* how) {
+    IniFile file;
+    const KeptRead read = ReadKeptIni(std::wstring(path), file, ReadOptions());
+    if (how) *how = read;
+    if (!read.Readable()) return false;
+    tools = ToolsOf(file);
+    return true;
+}
+
+bool SaveTools() {
+    const std::wstring path = ToolsFilePath();
+    KeptEntries mine = EntriesOf(ToolList);
+    DWORD error = 0;
+    switch (WriteKeptEntries(path, ToolsFormat(), ReadOptions(), g_asRead, mine, &error)) {
+        case KeptWrite::Written:
+            ToolList = ToolsOf(mine);
+            g_waiting = false;
+            return true;
+        case KeptWrite::Waiting:
+            // Kept, not refused: written as soon as the other program lets go of the file.
+            g_waiting = true;
+            TellKeptRead(path, KeptRead{KeptRead::Held, error});
+            ReadAgainOnceLetGo();
+            return true;
+        default: SetLastError(error ? error : ERROR_FILE_INVALID); return false;
+    }
+}
+
+bool WriteToolsFile(std::wstring_view path, const std::vector<Tool>& tools) {
+    return SaveKeptIni(std::wstring(path), FileOf(tools));
 }
 
 std::vector<Tool> BuiltInTools() {

@@ -45,9 +45,14 @@ void LoadTools();
 // Name. False (and the list untouched) when the file could not be read (lines that cannot be read are
 // passed over, though the file is then not written); `how` says how reading went.
 bool ReadToolsFile(std::wstring_view path, std::vector<Tool>& tools, KeptRead* how = nullptr);
-// Writes the whole list over "tools.ini"; false when it could not be written, or was left alone for
-// not being read whole (the old file is then intact and the list in memory stays as it is).
+// Writes the whole list over "tools.ini": tools another program changed in the file since it was read
+// are merged tool by tool (the list then holds the merge). A file another program holds is written
+// once it lets go (ToolsWaitForFile meanwhile), with what it then holds. False when it could not be
+// written, or was left alone for not being read whole (the old file is then intact and the list in
+// memory stays as it is).
 bool SaveTools();
+// Whether a save of the list waits for "tools.ini", which another program holds.
+bool ToolsWaitForFile();
 bool WriteToolsFile(std::wstring_view path, const std::vector<Tool>& tools);
 // Sets the list to the eight built-in tools; writes nothing.
 void DefaultTools();

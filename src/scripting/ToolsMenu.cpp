@@ -381,11 +381,17 @@ void ExternalToolsDialog(WindowHost* frame) {
     ToolList = std::move(state.tools);
     ToolsLoaded = true;
     // The list in memory stays as confirmed even when the file cannot be written.
-    if (!SaveTools() && frame && host::Alive(frame)) {
+    const bool saved = SaveTools();
+    if (!frame || !host::Alive(frame)) return;
+    if (!saved) {
         const DWORD error = GetLastError();
         const std::wstring refusal = KeptFileRefusal(ToolsFilePath());
         dialogs::ShowError(frame->Window(), Format(L"Could not save {0}", ToolsFilePath()),
                            !refusal.empty() ? refusal : error ? ErrorText(error) : std::wstring());
+    } else if (ToolsWaitForFile()) {
+        frame->Notify(Format(L"{0} is held by another program: the tools are saved to it as soon as it lets go.",
+                             ToolsFilePath()),
+                      8000);
     }
 }
 

@@ -108,6 +108,10 @@ public:
     bool SessionHasTabs();
     // The backup timer's tick: saves the session when an unsaved document changed since its backup.
     void BackupTick();
+    // A document's text is its file's again (it was saved): when the session named a backup of it, the
+    // session is written again at once without it (and the backup goes), so that no crash after the
+    // save brings its older text back.
+    void TakeSavedBackup(Document* doc);
 };
 
 // The one application record.

@@ -43,6 +43,9 @@ void Frame::OnEditorNotify(int pane, SCNotification* n) {
                     (n->nmhdr.code == SCN_SAVEPOINTLEFT || doc->forceModified) && !doc->isVirtual;
                 if (doc->modified != modified) {
                     doc->modified = modified;
+                    // The text is the file's again (saved, or undone to the save): the session stops
+                    // naming its backup before the window shows it unchanged.
+                    if (!modified) TheApp.TakeSavedBackup(doc);
                     TheApp.RefreshDoc(doc);
                 }
             }

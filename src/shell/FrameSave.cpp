@@ -270,6 +270,8 @@ bool Frame::SaveDoc(Document* doc, bool saveAs, bool copy, bool background) {
             if (found && found != doc->language && !(found == normal && !oldPath.empty())) SetLanguage(doc, found);
         }
     }
+    // The session stops naming the document's backup before the window shows it saved.
+    TheApp.TakeSavedBackup(doc);
     AddRecentFile(doc->path);
     TheApp.RefreshDoc(doc);
     Notify(Format(L"Saved {0}", doc->DisplayName()), 5000);

@@ -15,6 +15,7 @@
 #include "base/Translate.h"
 #include "shell/Host.h"
 #include "shell/SaveDialogs.h"
+#include "shell/Session.h"
 
 namespace {
 
@@ -147,8 +148,18 @@ void OfferLeftSaves(WindowHost& window) {
     try {
         // The journal may hold any number of notes, each a file to read: they are read off the window's
         // thread, which only asks.
-        StartDetachedThread([sink] {
-            std::vector<Offer> offers = ByFile(FindLeftSaves());
+        StartDetachedThread([sink, backups = BackupFolder()] {
+            std::vector<LeftSave> found = FindLeftSaves();
+            // A backup of unsaved text that an ended process was writing is the program's own: its
+            // temporary file goes without a question (the session names the backup as it was before).
+            const FileKey backupFolder = KeyOf(backups);
+            std::erase_if(found, [&](const LeftSave& left) {
+                if (!SameFile(KeyOf(ParentFolder(left.target)), backupFolder)) return false;
+                RemoveLeftTemporary(left);
+                ForgetLeftSave(left);
+                return true;
+            });
+            std::vector<Offer> offers = ByFile(std::move(found));
             for (Offer& offer : offers)
                 offer.targetFolder = offer.newest.targetState == LeftSave::TargetMissing &&
                                      FolderExists(offer.newest.target);

@@ -138,24 +138,59 @@ void Release(const std::wstring& name) {
     Holds().erase(it);
 }
 
-// The backups this process wrote or restored (lower-cased name -> name): the only ones it ever deletes.
-// Anything else in the folder (another program's files, backups of a session it could not read) is not
-// its to remove.
-std::map<std::wstring, std::wstring>& Made() {
-    static std::map<std::wstring, std::wstring> made;
+// The backups this process wrote or restored (lower-cased name -> name and the identity of the file):
+// the only ones it ever deletes, and only while the file there is still that file, however the folder
+// is reached (a data folder or backup folder that is a link to another). Anything else in the folder
+// (another program's files, backups of a session it could not read) is not its to remove.
+struct MadeBackup {
+    std::wstring name;
+    FileId id;
+};
+std::map<std::wstring, MadeBackup>& Made() {
+    static std::map<std::wstring, MadeBackup> made;
     return made;
 }
 
-void NoteMade(const std::wstring& name) { Made().emplace(Lower(name), name); }
+FileId IdentityOf(const std::wstring& path) {
+    FileId id;
+    HANDLE file = OpenPlainFile(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    if (file == INVALID_HANDLE_VALUE) return id;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileInformationByHandle(file, &info)) {
+        id.volume = info.dwVolumeSerialNumber;
+        id.index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+        id.valid = true;
+    }
+    CloseHandle(file);
+    return id;
+}
 
-// Deletes a backup of this process's own record: never through a backup folder or data folder that is
-// a link (its files are another folder's), and only a plain file with one name in its place.
+// Records the backup file as it is now (one the program wrote or restored).
+void NoteMade(const std::wstring& name) {
+    MadeBackup& made = Made()[Lower(name)];
+    made.name = name;
+    made.id = IdentityOf(JoinPath(BackupFolder(), name));
+}
+
+// Deletes a backup of this process's own record: only a plain file with one name in its place that is
+// still the file it recorded (a file put there since, or a link, is not its own).
 void DeleteMade(const std::wstring& name) {
     const auto it = Made().find(Lower(name));
     if (it == Made().end()) return;
     Release(name);
-    if (IsPlainFolder(SessionFolder()) && IsPlainFolder(BackupFolder()))
-        DeletePlainFile(JoinPath(BackupFolder(), it->second));
+    const std::wstring path = JoinPath(BackupFolder(), it->second.name);
+    HANDLE file = OpenPlainFile(path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    if (file != INVALID_HANDLE_VALUE) {
+        BY_HANDLE_FILE_INFORMATION info{};
+        FileId id;
+        if (GetFileInformationByHandle(file, &info)) {
+            id.volume = info.dwVolumeSerialNumber;
+            id.index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+            id.valid = true;
+        }
+        if (id == it->second.id) DeleteOpenedFile(file);
+        CloseHandle(file);
+    }
     Made().erase(it);
 }
 
@@ -341,39 +376,150 @@ private:
 // Deletes the backups this process made or restored that nothing refers to any more.
 void DeleteUnusedBackups(const std::set<std::wstring>& used) {
     std::vector<std::wstring> unused;
-    for (const auto& [key, name] : Made()) {
+    for (const auto& [key, made] : Made()) {
         if (used.count(key)) continue;
         bool open = false;
         for (const auto& doc : OpenDocuments())
-            if (doc->modified && !TheApp.Discarded(doc.get()) && EqualsNoCase(doc->snapshotFile, name)) open = true;
-        if (!open) unused.push_back(name);
+            if (doc->modified && !TheApp.Discarded(doc.get()) && EqualsNoCase(doc->snapshotFile, made.name)) open = true;
+        if (!open) unused.push_back(made.name);
     }
     for (const std::wstring& name : unused) DeleteMade(name);
 }
 
-// Reads the session file through the kept files' road; one that is there and could not be read is
-// told once, and left as it is with the backups it names.
-KeptRead ReadSessionFile(IniFile& ini) {
-    const std::wstring path = SessionFilePath();
-    const KeptRead read = ReadKeptIni(path, ini);
-    TellKeptRead(path, read);
-    return read;
+// The program's own session file beside session.ini. It takes the windows in session.ini's place while
+// that cannot be written over (it could not be read whole, or another program holds it), so that
+// unsaved text is still backed up; "Taken" lists the owners of session.ini's sections whose windows it
+// took over. The next start restores from both.
+std::wstring OwnSessionFilePath() { return JoinPath(SessionFolder(), L"session-backups.ini"); }
+constexpr wchar_t kTaken[] = L"Taken";
+
+// What the user is told of a session file that could not be read: which and why, that unsaved text is
+// still backed up, where, and what to do about the file.
+std::wstring SessionReadNotice(const KeptRead& read, bool restoring = false) {
+    const std::wstring main = SessionFilePath();
+    if (read.status == KeptRead::Held)
+        return Format(L"{0} could not be read: {1} Until that program lets go of it, unsaved text is still backed up "
+                      L"in {2}, listed in {3}.",
+                      main, KeptReadProblem(read), BackupFolder(), OwnSessionFilePath()) +
+               (restoring ? std::wstring(L" ") + Tr(L"The windows and tabs it lists are brought back as soon as it can be read.")
+                          : std::wstring());
+    return Format(L"{0} could not be read: {1} It is left as it is. Unsaved text is still backed up in {2}, listed "
+                  L"in {3}, and the next start brings back what both files list. To have Orvane use {0} again, mend "
+                  L"it in a text editor or move it elsewhere.",
+                  main, KeptReadProblem(read), BackupFolder(), OwnSessionFilePath());
 }
 
+// Both session files as they were read.
+struct SessionFiles {
+    IniFile main, own;
+    KeptRead mainRead, ownRead;
+
+    // The owners whose sections of session.ini the own file's windows took over (lower case).
+    std::set<std::wstring> Taken() const {
+        std::set<std::wstring> taken;
+        if (ownRead.Readable())
+            for (const std::wstring& owner : own.GetList(kSession, kTaken)) taken.insert(Lower(owner));
+        return taken;
+    }
+};
+
+// The window sections of a session file that its count takes in, in the order of their numbers.
+std::vector<std::wstring> WindowSections(const IniFile& ini, int count);
+
+// The windows of both files as one session: session.ini's, but those the own file took over or has
+// newer sections of (its writer went on there), then the own file's.
+IniFile CombinedSession(const SessionFiles& files) {
+    IniFile combined;
+    int count = 0;
+    std::set<std::wstring> skipped = files.Taken();
+    if (files.ownRead.Readable())
+        for (const std::wstring& section : WindowSections(files.own, files.own.GetInt(kSession, L"Windows", 0)))
+            if (const std::wstring owner = files.own.GetString(section, kOwner, L""); !owner.empty())
+                skipped.insert(Lower(owner));
+    auto copy = [&](const IniFile& from, bool skipping) {
+        for (const std::wstring& section : WindowSections(from, from.GetInt(kSession, L"Windows", 0))) {
+            if (skipping && skipped.count(Lower(from.GetString(section, kOwner, L"")))) continue;
+            if (const auto* entries = from.SectionEntries(section))
+                combined.FindOrAddSection(L"Window" + std::to_wstring(count++)).entries = *entries;
+        }
+    };
+    if (files.mainRead.Readable()) copy(files.main, true);
+    if (files.ownRead.Readable()) copy(files.own, false);
+    combined.SetInt(kSession, L"Windows", count);
+    return combined;
+}
+
+// Reads both session files through the kept files' road. One that is there and could not be read is
+// told once, and left as it is with the backups it names.
+SessionFiles ReadSessionFiles(int attempts = 1, bool restoring = false) {
+    SessionFiles files;
+    const std::wstring main = SessionFilePath(), own = OwnSessionFilePath();
+    files.mainRead = ReadKeptIni(main, files.main, KeptOptions(KeptKind::Session, attempts));
+    if (!files.mainRead.Usable()) TellKeptNotice(main, SessionReadNotice(files.mainRead, restoring));
+    files.ownRead = ReadKeptIni(own, files.own, KeptOptions(KeptKind::Session, attempts));
+    TellKeptRead(own, files.ownRead);
+    return files;
+}
+
+// Adds the backups the window sections of the file name.
+void AddNamedBackups(const IniFile& ini, const std::wstring& section, std::set<std::wstring>& used) {
+    for (const auto& [key, value] : ini.Entries(section)) {
+        if (!IsTabKey(key)) continue;
+        const std::vector<std::wstring> fields = Split(value, L'|');
+        if (fields.size() >= 2 && !fields[1].empty()) used.insert(Lower(fields[1]));
+    }
+}
+
+// Whether a session of session.ini waits to be restored until another program that held it lets go.
+bool g_sessionWaiting = false;
+// Whether the last save wrote the windows into the own file because session.ini could not be written:
+// each tick tries session.ini again.
+bool g_writtenAside = false;
+void RestoreWaitingSession(App& app);
+// The reader that waits for such a session.ini: its windows back, then the session written with them.
+void RetryWaitingSession() {
+    RestoreWaitingSession(TheApp);
+    if (!g_sessionWaiting) TheApp.SaveSession();
+}
+
+// The tabs of a restored session whose backups could not be read: carried on by every save, so that
+// the next start tries them again.
+IniFile& Unrestored() {
+    static IniFile unrestored;
+    return unrestored;
+}
+
+void KeepUnrestored(UiMode mode, const std::wstring& record, const std::wstring& disk, const std::wstring& invalid) {
+    IniFile& left = Unrestored();
+    const std::wstring section = L"Window" + std::to_wstring(left.SectionNames().size());
+    left.SetString(section, L"Mode", ModeKey(mode));
+    left.SetString(section, L"Pane0.Tab0", record);
+    if (!disk.empty()) left.SetString(section, L"Pane0.Tab0.Disk", disk);
+    if (!invalid.empty()) left.SetString(section, L"Pane0.Tab0.Invalid", invalid);
+}
+
+// The text of the last notice of a backup that could not be written, while it may still show.
+std::wstring g_backupProblemText;
+
 // Tells the first backup of a save that could not be written, once until a save writes them all again:
-// a crash meanwhile would lose what it holds.
+// a crash meanwhile would lose what it holds. Once they are written again the notice goes.
 void TellBackupProblem() {
     if (!g_backupProblem.error) {
         g_backupProblemTold = false;
+        if (!g_backupProblemText.empty()) {
+            for (Frame* frame : TheApp.frames)
+                if (frame->noticeText == g_backupProblemText) frame->Notify(L"", 0);
+            g_backupProblemText.clear();
+        }
         return;
     }
     if (g_backupProblemTold) return;
     Frame* frame = TheApp.LatestFrame(false);
     if (!frame) return;
-    frame->Notify(Format(L"Could not back up unsaved text to {0}: {1} Orvane tries again; until it can, save your "
-                         L"documents to keep their changes.",
-                         g_backupProblem.file, ErrorText(g_backupProblem.error)),
-                  kBackupProblemMs);
+    g_backupProblemText = Format(L"Could not back up unsaved text to {0}: {1} Orvane tries again; until it can, save "
+                                 L"your documents to keep their changes.",
+                                 g_backupProblem.file, ErrorText(g_backupProblem.error));
+    frame->Notify(g_backupProblemText, kBackupProblemMs);
     g_backupProblemTold = true;
 }
 
@@ -392,6 +538,10 @@ void SetSessionFolderForTests(const std::wstring& folder) {
     g_sessionWriteError = 0;
     g_backupProblem = {};
     g_backupProblemTold = false;
+    g_backupProblemText.clear();
+    Unrestored() = IniFile{};
+    g_sessionWaiting = false;
+    g_writtenAside = false;
     for (auto& [name, handle] : Holds()) CloseHandle(handle);
     Holds().clear();
 }
@@ -450,54 +600,122 @@ std::set<std::wstring> WriteSession(const std::wstring& path) {
     return names;
 }
 
+namespace {
+
+// What the user is told once when session.ini could be read but not written.
+std::wstring SessionWriteNotice(DWORD error) {
+    return Format(L"Could not write {0}: {1} Unsaved text is still backed up in {2}, listed in {3}; Orvane writes {0} "
+                  L"again as soon as it can.",
+                  SessionFilePath(), ErrorText(error), BackupFolder(), OwnSessionFilePath());
+}
+
+}  // namespace
+
 void App::SaveSession() {
     if (std::none_of(frames.begin(), frames.end(), [](Frame* f) { return f->mode != UiMode::Simple; })) return;
+    // A session that another program held when it was to be restored comes back first, once it reads.
+    if (g_sessionWaiting) RestoreWaitingSession(*this);
     SessionLock lock;
     // What this process wrote while it showed the session stays for a later start once it no longer does.
     if (!sessionLoaded && g_wroteTakenOver) {
         ++g_generation;
         g_wroteTakenOver = false;
     }
-    const std::wstring path = SessionFilePath();
-    IniFile old;
-    const KeptRead read = ReadSessionFile(old);
-    // A file that is there and could not be read is never written over, nor is any backup deleted: what
-    // it names is not known. One that another program holds is read again at the next tick.
-    if (!KeptFileWritable(path)) {
+    const std::wstring mainPath = SessionFilePath(), ownPath = OwnSessionFilePath();
+    const SessionFiles files = ReadSessionFiles();
+    // A session.ini that is there and could not be read is never written over, nor is any backup it names
+    // deleted: what it names is not known. The windows go to the own file beside it instead, so that the
+    // backups go on; one that another program holds is read again at the next tick.
+    bool toMain = KeptFileWritable(mainPath);
+    if (!toMain && !KeptFileWritable(ownPath)) {
         sessionSaved = false;
-        g_sessionWriteError = read.status == KeptRead::Held ? read.error : 0;
+        g_sessionWriteError = 0;
         return;
     }
-    const bool haveOld = read.status == KeptRead::Whole;
-    if (!sessionLoaded && !(haveOld && HoldsWaitingTabs(old))) sessionLoaded = true;
+    const IniFile old = CombinedSession(files);
+    if (!sessionLoaded && !HoldsWaitingTabs(old)) sessionLoaded = true;
 
     // This process's windows first, then the sections it carries on for others.
     std::set<std::wstring> names;
-    IniFile ini;
+    IniFile windows;
     const std::wstring owner = SessionOwnerTag();
     g_backupProblem = {};
-    int count = WriteWindows(ini, names, owner);
-    std::set<std::wstring> used = names;
-    if (haveOld) {
-        for (const std::wstring& section : old.SectionNames()) {
+    const int own = WriteWindows(windows, names, owner);
+
+    // The sections carried on by a write of session.ini (`main`) and by one of the own file (`aside`),
+    // with the backups each names; `left` is what stays in the own file after a write of session.ini
+    // (the windows of another running process that writes there).
+    struct Written {
+        IniFile ini;
+        int count = 0;
+        std::set<std::wstring> used;
+    } main{windows, own, names}, aside{windows, own, names}, left;
+    auto carry = [](Written& into, const IniFile& from, const std::wstring& section) {
+        if (const auto* entries = from.SectionEntries(section))
+            into.ini.FindOrAddSection(L"Window" + std::to_wstring(into.count++)).entries = *entries;
+        AddNamedBackups(from, section, into.used);
+    };
+    if (files.mainRead.status == KeptRead::Whole) {
+        for (const std::wstring& section : files.main.SectionNames()) {
             bool waiting = false;
-            if (!IsWindowSection(section) || !SectionKept(old, section, waiting)) continue;
-            const std::wstring target = L"Window" + std::to_wstring(count++);
-            for (const auto& [key, value] : old.Entries(section)) {
-                ini.SetString(target, key, value);
-                if (!IsTabKey(key)) continue;
-                const std::vector<std::wstring> fields = Split(value, L'|');
-                if (fields.size() >= 2 && !fields[1].empty()) used.insert(Lower(fields[1]));
-            }
+            if (IsWindowSection(section) && SectionKept(files.main, section, waiting)) carry(main, files.main, section);
         }
     }
-    ini.SetInt(kSession, L"Windows", count);
-    sessionSaved = ini.Save(path);
-    g_sessionWriteError = sessionSaved ? 0 : GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
-    if (!sessionSaved && !g_backupProblem.error) g_backupProblem = {path, g_sessionWriteError};
+    if (files.mainRead.Readable()) {
+        // Left as it is, session.ini still names its backups: none of them is deleted, but those of
+        // windows this process took over (they are its own now).
+        for (const std::wstring& section : files.main.SectionNames())
+            if (IsWindowSection(section) && !Adopted().count(Lower(files.main.GetString(section, kOwner, L""))))
+                AddNamedBackups(files.main, section, aside.used);
+    }
+    if (files.ownRead.status == KeptRead::Whole) {
+        for (const std::wstring& section : files.own.SectionNames()) {
+            bool waiting = false;
+            if (!IsWindowSection(section) || !SectionKept(files.own, section, waiting)) continue;
+            carry(aside, files.own, section);
+            carry(waiting ? main : left, files.own, section);
+        }
+    }
+    for (const std::wstring& section : Unrestored().SectionNames())
+        for (Written* written : {&main, &aside}) carry(*written, Unrestored(), section);
+    for (Written* written : {&main, &aside}) written->ini.SetInt(kSession, L"Windows", written->count);
+    {
+        // The owners whose windows of session.ini this process took over: the next start does not restore
+        // those sections again beside the ones here.
+        std::vector<std::wstring> taken(Adopted().begin(), Adopted().end());
+        for (const std::wstring& owner : files.Taken())
+            if (std::find(taken.begin(), taken.end(), owner) == taken.end()) taken.push_back(owner);
+        aside.ini.SetList(kSession, kTaken, taken);
+    }
+
+    DWORD mainError = 0;
+    if (toMain) {
+        sessionSaved = SaveKeptIni(mainPath, main.ini);
+        if (!sessionSaved) mainError = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
+        toMain = sessionSaved;
+    }
+    if (toMain) {
+        // The own file keeps only what another running process still writes there.
+        if (files.ownRead.status == KeptRead::Whole) {
+            if (left.count) {
+                left.ini.SetInt(kSession, L"Windows", left.count);
+                SaveKeptIni(ownPath, left.ini);
+                main.used.insert(left.used.begin(), left.used.end());
+            } else {
+                DeletePlainFile(ownPath);
+            }
+        }
+    } else {
+        sessionSaved = SaveKeptIni(ownPath, aside.ini);
+        if (sessionSaved && mainError) TellKeptNotice(mainPath, SessionWriteNotice(mainError));
+        if (!sessionSaved && !mainError) mainError = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
+    }
+    g_writtenAside = sessionSaved && !toMain;
+    g_sessionWriteError = sessionSaved ? 0 : mainError;
+    if (!sessionSaved && !g_backupProblem.error) g_backupProblem = {mainPath, g_sessionWriteError};
     TellBackupProblem();
     if (sessionLoaded) g_wroteTakenOver = true;
-    if (sessionSaved) DeleteUnusedBackups(used);
+    if (sessionSaved) DeleteUnusedBackups(toMain ? main.used : aside.used);
 }
 
 bool TellSessionNotSavedAtExit() {
@@ -512,16 +730,14 @@ bool TellSessionNotSavedAtExit() {
 
 bool App::SessionHasTabs() {
     if (sessionLoaded) return false;
-    IniFile ini;
-    if (!ReadSessionFile(ini).Readable()) return false;
-    return HoldsWaitingTabs(ini);
+    return HoldsWaitingTabs(CombinedSession(ReadSessionFiles()));
 }
 
 void App::BackupTick() {
     if (!TheSettings.RememberUnsaved || !TheSettings.RestoreSession) return;
     // A session file that could not be written (another program had it open) is written again: the
     // backups it names are already up to date, so no change would bring another attempt.
-    if (!sessionSaved) {
+    if (!sessionSaved || g_writtenAside) {
         SaveSession();
         return;
     }
@@ -534,6 +750,13 @@ void App::BackupTick() {
             }
         }
     }
+}
+
+void App::TakeSavedBackup(Document* doc) {
+    // A saved document's backup holds older text than its file: the session stops naming it at once, so
+    // that a crash from here on brings the file back as saved, and the backup goes.
+    if (!doc || doc->snapshotFile.empty() || doc->modified) return;
+    if (TheSettings.RestoreSession) SaveSession();
 }
 
 // ---- Restoring ----
@@ -615,18 +838,14 @@ std::wstring NotRestoredText(const std::vector<std::wstring>& names) {
 
 bool App::LoadSession() { return ::LoadSession(*this); }
 
-bool LoadSession(App& app) {
-    app.sessionLoaded = true;
-    // Whatever this process wrote before is now a session to restore like any other.
-    ++g_generation;
-    g_wroteTakenOver = false;
-    Adopted().clear();
-    IniFile ini;
-    {
-        // A line a crash made unreadable leaves the rest to restore (the file is then not written).
-        SessionLock lock;
-        if (!ReadSessionFile(ini).Readable()) return false;
-    }
+namespace {
+
+void RestoreUnrestored();
+
+// The windows of the session's sections that no running process shows and that this process has not
+// taken over yet (all of them without `checkAdopted`).
+bool RestoreWindows(App& app, const IniFile& ini, bool checkAdopted = true) {
+    const std::set<std::wstring> adopted = checkAdopted ? Adopted() : std::set<std::wstring>();
     const int windows = ini.GetInt(kSession, L"Windows", 0);
     bool restored = false;
     // Whether the folders of the tabs' files exist, asked once per folder: the files of a folder that
@@ -648,6 +867,7 @@ bool LoadSession(App& app) {
         if (keys.Empty()) continue;
         const std::wstring owner = ini.GetString(section, kOwner, L"");
         if (!owner.empty() && SessionOwnerLive(owner)) continue;  // a running process shows it
+        if (adopted.count(Lower(owner))) continue;                // this one has its windows already
 
         const std::optional<UiMode> parsed = ParseMode(ini.GetString(section, L"Mode", L""));
         const UiMode mode = parsed && *parsed != UiMode::Simple ? *parsed : UiMode::Advanced;
@@ -707,9 +927,23 @@ bool LoadSession(App& app) {
             std::string bytes;
             KeptRead backupRead;
             if (!doc && !backupPath.empty()) {
-                backupRead = ReadKeptBytes(backupPath, bytes);
-                // One that is there and cannot be read stays as it is, and the user knows why.
-                TellKeptRead(backupPath, backupRead);
+                backupRead = ReadKeptBytes(backupPath, bytes, KeptOptions(KeptKind::Backup));
+                // One that is there and cannot be read (another program holds it, it is too large) stays
+                // as it is, named in the session for the next start, and the user knows why.
+                if (!backupRead.Usable()) {
+                    TellKeptNotice(backupPath,
+                                   backupRead.status == KeptRead::Held
+                                       ? Format(L"{0} could not be read: {1} Its tab comes back as soon as that "
+                                                L"program lets go of it.",
+                                                backupPath, KeptReadProblem(backupRead))
+                                       : Format(L"{0} could not be read: {1} It is left as it is, and the session "
+                                                L"keeps it for the next start.",
+                                                backupPath, KeptReadProblem(backupRead)));
+                    KeepUnrestored(mode, entry.record, entry.disk, entry.invalid);
+                    // Held by another program: restored as soon as it lets go.
+                    if (backupRead.status == KeptRead::Held) ReadKeptFileWhenLetGo(backupPath, RestoreUnrestored);
+                    continue;
+                }
             }
             if (!doc && backupRead.status == KeptRead::Whole) {
                 auto made = Document::FromBytes(bytes, language);
@@ -798,4 +1032,63 @@ bool LoadSession(App& app) {
         restored = true;
     }
     return restored;
+}
+
+// Restores the tabs whose backups could not be read, now that one of them can be; those that still
+// cannot stay for later.
+void RestoreUnrestored() {
+    IniFile pending = std::exchange(Unrestored(), IniFile{});
+    const int count = static_cast<int>(pending.SectionNames().size());
+    if (!count) return;
+    pending.SetInt(kSession, L"Windows", count);
+    if (RestoreWindows(TheApp, pending, false)) TheApp.SaveSession();
+}
+
+// Brings the windows of session.ini back once another program that held it at the restore lets go.
+void RestoreWaitingSession(App& app) {
+    if (!g_sessionWaiting) return;
+    const std::wstring path = SessionFilePath();
+    SessionFiles files;
+    {
+        SessionLock lock;
+        files.mainRead = ReadKeptIni(path, files.main, KeptOptions(KeptKind::Session));
+    }
+    if (files.mainRead.status == KeptRead::Held) {
+        ReadKeptFileWhenLetGo(path, RetryWaitingSession);
+        return;
+    }
+    g_sessionWaiting = false;
+    if (!files.mainRead.Usable()) TellKeptNotice(path, SessionReadNotice(files.mainRead));
+    if (!files.mainRead.Readable()) return;
+    if (RestoreWindows(app, CombinedSession(files)))
+        if (Frame* frame = app.LatestFrame(false))
+            frame->Notify(Format(L"{0} could be read now: the windows and tabs it lists are back.", path),
+                          kNotRestoredMs);
+}
+
+}  // namespace
+
+bool LoadSession(App& app) {
+    app.sessionLoaded = true;
+    // Whatever this process wrote before is now a session to restore like any other.
+    ++g_generation;
+    g_wroteTakenOver = false;
+    Adopted().clear();
+    Unrestored() = IniFile{};
+    g_sessionWaiting = false;
+    SessionFiles files;
+    {
+        // A line a crash made unreadable leaves the rest to restore (the file is then not written). At
+        // start a program that holds the file for a moment is waited for.
+        SessionLock lock;
+        files = ReadSessionFiles(app.frames.empty() ? kKeptStartAttempts : 1, true);
+    }
+    if (files.mainRead.status == KeptRead::Held) {
+        // Held longer: its windows come back once it can be read; the user was told so.
+        g_sessionWaiting = true;
+        ReadKeptFileWhenLetGo(SessionFilePath(), RetryWaitingSession);
+    }
+    // The windows of session.ini that the own file took over are restored from there.
+    for (const std::wstring& owner : files.Taken()) Adopted().insert(owner);
+    return RestoreWindows(app, CombinedSession(files));
 }

@@ -256,6 +256,7 @@ LRESULT CALLBACK IpcWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             return 0;
         case WM_TIMER:
             if (wParam == kTimerBackup) TheApp.BackupTick();
+            if (wParam == kTimerKeptFiles && KeptFilesWaited()) RetryHeldKeptFiles();
             return 0;
         case WM_CLIPBOARDUPDATE:
             OnClipboardUpdate(window);
@@ -273,12 +274,40 @@ HWND CreateIpcWindow(App& app, HINSTANCE instance) {
     HWND window = CreateWindowExW(0, IpcWindowClass().c_str(), L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance,
                                   nullptr);
     app.ipcWindow = window;
-    if (window) SetTimer(window, kTimerBackup, static_cast<UINT>(TheSettings.BackupInterval) * 1000u, nullptr);
+    if (window) {
+        SetTimer(window, kTimerBackup, static_cast<UINT>(TheSettings.BackupInterval) * 1000u, nullptr);
+        SetTimer(window, kTimerKeptFiles, kKeptFilesRetryMs, nullptr);
+    }
     return window;
 }
 
 void BoundEncodingSetting() {
     BoundLoadedSetting(L"Files", L"NewEncoding", &Settings::NewEncoding, 0, static_cast<int>(EncodingList().size()) - 1);
+}
+
+// Long enough to be read among what else a window shows.
+constexpr int kKeptNoticeMs = 30000;
+
+void ReadSettingsOnceLetGo() {
+    if (!SettingsWaitForFile()) return;
+    ReadKeptFileWhenLetGo(SettingsPath(), [] {
+        // The shortcuts changed so far go into the settings first, and stay on top of the file's.
+        SaveShortcuts();
+        if (!ReadSettingsAgain()) {
+            ReadSettingsOnceLetGo();
+            return;
+        }
+        LoadShortcuts();
+        BoundEncodingSetting();
+        TheApp.ApplyTheme();
+        TheApp.ApplySettings();
+        const bool saved = SaveSettings();
+        if (WindowHost* window = host::Latest())
+            window->Notify(saved ? Tr(L"Orvane.ini could be read now: your settings apply, with what you changed "
+                                      L"meanwhile, and are saved.")
+                                 : SaveSettingsProblem(),
+                           kKeptNoticeMs);
+    });
 }
 
 bool SaveSettingsAtExit() {
@@ -299,9 +328,6 @@ std::wstring StartNotice() {
         notices.insert(notices.begin(), std::move(settings));
     return Join(notices, L" ");
 }
-
-// Long enough to be read among what else a window shows.
-constexpr int kKeptNoticeMs = 30000;
 
 void TellKeptFilesInWindows() {
     SetKeptTeller([](const std::wstring& notice) {

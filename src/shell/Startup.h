@@ -17,6 +17,9 @@ constexpr ULONG_PTR kHandOverMagic = 0x4F52564E;
 constexpr UINT kMsgRunHandOver = WM_APP + 20;
 // The IPC window's backup timer.
 constexpr UINT_PTR kTimerBackup = 1;
+// The IPC window's timer that tries again the kept files another program held (KeptFile.h).
+constexpr UINT_PTR kTimerKeptFiles = 2;
+constexpr UINT kKeptFilesRetryMs = 1000;
 
 // The name followed by "." and the package family name when the program runs from a package.
 std::wstring WithPackageSuffix(std::wstring_view name);
@@ -57,6 +60,10 @@ void HandOversMayRun();
 
 // The bound of the setting NewEncoding, which needs the encoding list (named in the loaded language).
 void BoundEncodingSetting();
+// When another program held "Orvane.ini" past start-up's wait: once it lets go, the file is read again
+// (ReadSettingsAgain) with this run's shortcut changes kept, the settings applied to every window and
+// the run's changes saved, and the user told.
+void ReadSettingsOnceLetGo();
 // The settings' part of the shutdown: the shortcuts into the settings, then "Orvane.ini" saved with
 // what this run changed; false when the file did not take them (SaveSettings). A change it could not
 // write is told in an error box (savedlg::ShowError, owned by no window) naming the file and why,

@@ -1,9 +1,11 @@
 // The road of the files the program keeps for the user: how a read went (read whole, absent, held by
 // another program, in an encoding not read, damaged, too large, a line that cannot be read), what the
-// run then lets be written, a held file read again once it is let go, and the notice told once.
+// run then lets be written, a held file read again once it is let go, the notice told once, the merge
+// of what another program changed between a read and a write, and reads made off the calling thread.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/IniFile.h"
@@ -152,7 +154,8 @@ TEST_F(KeptFileTest, AFileAnotherProgramHeldIsReadAgainBeforeItIsWritten) {
     EXPECT_TRUE(KeptFileHeld(path));
     EXPECT_FALSE(KeptFileWritable(path));
     EXPECT_EQ(KeptFileRefusal(path), path + L" could not be read: " + ErrorText(ERROR_SHARING_VIOLATION) +
-                                         L" It is left as it is, and read again before Orvane writes to it.");
+                                         L" It is left as it is; Orvane reads it again as soon as that program lets "
+                                         L"go of it, and saves then what you change meanwhile.");
     HeldFile::LetGo();
     EXPECT_FALSE(WriteKeptFile(path, "over")) << "not read since it was let go";
     EXPECT_EQ(Bytes(path), bytes);
@@ -226,4 +229,222 @@ TEST_F(KeptFileTest, TheUserIsToldOnceWhichFileAndWhy) {
     readAndTell(wide);
     EXPECT_EQ(g_told.size(), 1u);
     EXPECT_TRUE(TakeUntoldKeptNotices().empty());
+}
+
+// A project file's lines read a piece at a time have their limit as every other kept file: a larger one
+// is not read at all.
+TEST_F(KeptFileTest, LinesReadAPieceAtATimeKeepToTheLimit) {
+    const std::wstring path = dir_ / L"large.ovproj";
+    std::string bytes = "[Items]\r\n";
+    for (int i = 0; bytes.size() <= 4096; ++i) bytes += "Item" + std::to_string(i) + "=file|a.txt\r\n";
+    ASSERT_TRUE(WriteWholeFile(path, bytes));
+    int lines = 0;
+    const KeptRead read = ReadKeptLines(path, [&](const IniFile::Line&) { return ++lines, true; }, {1, 4096, false});
+    EXPECT_EQ(read.status, KeptRead::TooLarge);
+    EXPECT_EQ(read.size, bytes.size());
+    EXPECT_EQ(lines, 0) << "nothing of it is taken";
+    EXPECT_FALSE(KeptFileWritable(path));
+}
+
+namespace {
+
+KeptEntries Entries(std::initializer_list<std::pair<const wchar_t*, const wchar_t*>> list) {
+    KeptEntries entries;
+    for (const auto& [key, value] : list) entries.push_back({key, value, L""});
+    return entries;
+}
+
+std::wstring Text(const KeptEntries& entries) {
+    std::wstring text;
+    for (const KeptEntry& entry : entries) text += (text.empty() ? L"" : L" ") + entry.key + L"=" + entry.value;
+    return text;
+}
+
+std::vector<std::wstring> g_asked;
+bool g_keepMine = false;
+bool Asker(const std::wstring&, const std::vector<std::wstring>& labels) {
+    g_asked.insert(g_asked.end(), labels.begin(), labels.end());
+    return g_keepMine;
+}
+
+}  // namespace
+
+// What this run changed since its read, made on what the file holds now, entry by entry: a change of
+// one side is taken, a change both made their own ways is asked about (without an asker the file's
+// stays), a removal gives way to the other side's change, and this run's new entries keep their place
+// after the entries they follow.
+TEST_F(KeptFileTest, WhatEachSideChangedIsMergedAndWhatBothChangedIsAsked) {
+    const KeptEntries base = Entries({{L"a", L"1"}, {L"b", L"2"}, {L"c", L"3"}});
+    struct Case {
+        const char* name;
+        KeptEntries mine, theirs;
+        bool asker, keepMine;
+        std::wstring merged;
+        std::vector<std::wstring> asked;
+    };
+    const Case cases[] = {
+        {"only this run changed", Entries({{L"a", L"1"}, {L"b", L"two"}, {L"c", L"3"}}), base, true, false,
+         L"a=1 b=two c=3", {}},
+        {"only the file changed", base, Entries({{L"a", L"1"}, {L"b", L"2"}, {L"c", L"3"}, {L"d", L"4"}}), true, false,
+         L"a=1 b=2 c=3 d=4", {}},
+        {"each added its own", Entries({{L"a", L"1"}, {L"m", L"mine"}, {L"b", L"2"}, {L"c", L"3"}}),
+         Entries({{L"a", L"1"}, {L"b", L"2"}, {L"c", L"3"}, {L"t", L"theirs"}}), true, false,
+         L"a=1 m=mine b=2 c=3 t=theirs", {}},
+        {"both made one change", Entries({{L"a", L"1"}, {L"b", L"x"}, {L"c", L"3"}}),
+         Entries({{L"a", L"1"}, {L"b", L"x"}, {L"c", L"3"}}), true, false, L"a=1 b=x c=3", {}},
+        {"both changed one entry, the file's kept", Entries({{L"a", L"mine"}, {L"b", L"2"}, {L"c", L"3"}}),
+         Entries({{L"a", L"theirs"}, {L"b", L"2"}, {L"c", L"3"}}), true, false, L"a=theirs b=2 c=3", {L"a"}},
+        {"both changed one entry, this run's kept", Entries({{L"a", L"mine"}, {L"b", L"2"}, {L"c", L"3"}}),
+         Entries({{L"a", L"theirs"}, {L"b", L"2"}, {L"c", L"3"}}), true, true, L"a=mine b=2 c=3", {L"a"}},
+        {"both changed one entry, nobody to ask", Entries({{L"a", L"mine"}, {L"b", L"2"}, {L"c", L"3"}}),
+         Entries({{L"a", L"theirs"}, {L"b", L"2"}, {L"c", L"3"}}), false, true, L"a=theirs b=2 c=3", {}},
+        {"removed here, changed there", Entries({{L"a", L"1"}, {L"c", L"3"}}),
+         Entries({{L"a", L"1"}, {L"b", L"changed"}, {L"c", L"3"}}), true, false, L"a=1 b=changed c=3", {}},
+        {"changed here, removed there", Entries({{L"a", L"1"}, {L"b", L"changed"}, {L"c", L"3"}}),
+         Entries({{L"a", L"1"}, {L"c", L"3"}}), true, false, L"a=1 b=changed c=3", {}},
+        {"removed here, untouched there", Entries({{L"a", L"1"}, {L"c", L"3"}}), base, true, false, L"a=1 c=3", {}},
+        {"a new entry leading this run's list", Entries({{L"m", L"mine"}, {L"a", L"1"}, {L"b", L"2"}, {L"c", L"3"}}),
+         Entries({{L"b", L"2"}, {L"c", L"3"}}), true, false, L"m=mine b=2 c=3", {}},
+        {"nothing in common: this run's follow the file's", Entries({{L"m", L"mine"}}),
+         Entries({{L"t", L"theirs"}}), true, false, L"t=theirs m=mine", {}},
+        {"both added one key their own ways", Entries({{L"a", L"1"}, {L"b", L"2"}, {L"c", L"3"}, {L"n", L"mine"}}),
+         Entries({{L"a", L"1"}, {L"b", L"2"}, {L"c", L"3"}, {L"n", L"theirs"}}), true, true, L"a=1 b=2 c=3 n=mine",
+         {L"n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_asked.clear();
+        g_keepMine = c.keepMine;
+        SetKeptAsker(c.asker ? Asker : nullptr);
+        EXPECT_EQ(Text(MergeKeptEntries(L"kept.ini", base, c.mine, c.theirs)), c.merged);
+        EXPECT_EQ(g_asked, c.asked);
+    }
+    SetKeptAsker(nullptr);
+}
+
+namespace {
+
+// A file of "key=value" lines.
+const KeptFormat kLines{
+    [](std::string_view bytes, KeptEntries& entries) {
+        entries.clear();
+        for (const std::string& line : Split(std::string(bytes), '\n', true)) {
+            const size_t at = line.find('=');
+            if (at == std::string::npos) return false;
+            entries.push_back({ToWide(line.substr(0, at)), ToWide(line.substr(at + 1)), L""});
+        }
+        return true;
+    },
+    [](const KeptEntries& entries, std::string_view) {
+        std::string bytes;
+        for (const KeptEntry& entry : entries) bytes += ToUtf8(entry.key) + "=" + ToUtf8(entry.value) + "\n";
+        return bytes;
+    },
+    KeptFormat::Text};
+
+}  // namespace
+
+// A writer's entries go onto the file as it is: changed by another program between the read and the
+// write, the change stays; held by another program, nothing is written until it lets go, and then what
+// the file holds and what this run changed are both in it; one that was not read whole is left alone.
+TEST_F(KeptFileTest, AWriteKeepsWhatAnotherProgramChangedSinceTheRead) {
+    const std::wstring path = dir_ / L"kept.txt";
+    ASSERT_TRUE(WriteWholeFile(path, "a=1\nb=2\n"));
+    std::string text;
+    ASSERT_EQ(ReadKeptText(path, text).status, KeptRead::Whole);
+    KeptEntries base, mine;
+    ASSERT_TRUE(kLines.parse(text, base));
+    mine = base;
+    mine.push_back({L"m", L"mine", L""});
+
+    // Changed on disk between the read and the write.
+    ASSERT_TRUE(WriteWholeFile(path, "a=1\nb=2\nt=theirs\n"));
+    EXPECT_EQ(WriteKeptEntries(path, kLines, {}, base, mine), KeptWrite::Written);
+    EXPECT_EQ(Bytes(path), "a=1\nb=2\nm=mine\nt=theirs\n");
+    EXPECT_EQ(Text(mine), L"a=1 b=2 m=mine t=theirs") << "the writer holds what it wrote";
+    EXPECT_EQ(Text(base), Text(mine));
+
+    // Held while the writer writes: it waits, and once let go the reader given writes both.
+    mine.push_back({L"n", L"later", L""});
+    ASSERT_TRUE(WriteWholeFile(path, "a=1\nb=2\nm=mine\nt=theirs\nu=more\n"));
+    ASSERT_TRUE(HeldFile::Hold(path));
+    DWORD error = 0;
+    EXPECT_EQ(WriteKeptEntries(path, kLines, {}, base, mine, &error), KeptWrite::Waiting);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    int ran = 0;
+    ReadKeptFileWhenLetGo(path, [&] {
+        ++ran;
+        EXPECT_EQ(WriteKeptEntries(path, kLines, {}, base, mine), KeptWrite::Written);
+    });
+    RetryHeldKeptFiles();
+    EXPECT_EQ(ran, 0) << "still held";
+    EXPECT_TRUE(KeptFilesWaited());
+    HeldFile::LetGo();
+    RetryHeldKeptFiles();
+    EXPECT_EQ(ran, 1);
+    EXPECT_FALSE(KeptFilesWaited());
+    EXPECT_EQ(Bytes(path), "a=1\nb=2\nm=mine\nt=theirs\nn=later\nu=more\n");
+
+    // Rewritten by another program into bytes that are no such file: left as it is, and told.
+    const std::string wide = Utf16WithoutMark("a=1\n");
+    ASSERT_TRUE(WriteWholeFile(path, wide));
+    mine.push_back({L"o", L"lost?", L""});
+    EXPECT_EQ(WriteKeptEntries(path, kLines, {}, base, mine), KeptWrite::NotRead);
+    EXPECT_EQ(Bytes(path), wide);
+    EXPECT_EQ(TakeUntoldKeptNotices().size(), 1u);
+    EXPECT_EQ(WriteKeptEntries(path, kLines, {}, base, mine), KeptWrite::NotRead) << "for the rest of the run";
+
+    // A file the writer never read, that appeared meanwhile, is merged with, not written over.
+    const std::wstring appeared = dir_ / L"appeared.txt";
+    ASSERT_TRUE(WriteWholeFile(appeared, "t=theirs\n"));
+    KeptEntries none, fresh = Entries({{L"m", L"mine"}});
+    EXPECT_EQ(WriteKeptEntries(appeared, kLines, {}, none, fresh), KeptWrite::Written);
+    EXPECT_EQ(Bytes(appeared), "t=theirs\nm=mine\n");
+}
+
+namespace {
+
+HWND g_answering = nullptr;
+DWORD g_readThread = 0;
+bool g_answered = false;
+constexpr UINT kAsk = WM_APP + 77;
+
+LRESULT CALLBACK AnsweringProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == kAsk) return 42;
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// Made on the thread that reads the file: a third program asks the calling thread's window meanwhile.
+void AskWhileReading() {
+    g_readThread = GetCurrentThreadId();
+    std::thread asker([] {
+        DWORD_PTR result = 0;
+        g_answered = SendMessageTimeoutW(g_answering, kAsk, 0, 0, SMTO_BLOCK, 5000, &result) && result == 42;
+    });
+    asker.join();
+}
+
+}  // namespace
+
+// A kept file is read on a worker while the calling thread answers what is sent to its windows: a disk
+// that answers slowly does not hold the window.
+TEST_F(KeptFileTest, AFileIsReadOffTheCallingThreadWhichKeepsAnswering) {
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = AnsweringProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"OrvaneKeptAnswering";
+    RegisterClassW(&windowClass);
+    g_answering = CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                  windowClass.hInstance, nullptr);
+    ASSERT_NE(g_answering, nullptr);
+    const std::wstring path = dir_ / L"read.ini";
+    ASSERT_TRUE(WriteWholeFile(path, "[A]\r\nb=c\r\n"));
+    SetFileReadPauseForTests(AskWhileReading);
+    IniFile ini;
+    const KeptRead read = ReadKeptIni(path, ini);
+    SetFileReadPauseForTests(nullptr);
+    DestroyWindow(g_answering);
+    EXPECT_EQ(read.status, KeptRead::Whole);
+    EXPECT_NE(g_readThread, GetCurrentThreadId());
+    EXPECT_TRUE(g_answered) << "the window answered while the file was read";
 }

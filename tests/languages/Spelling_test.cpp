@@ -232,8 +232,9 @@ TEST_F(SpellingTest, AStaleMenuWordIsNeverAdded) {
 }
 
 // The user's words live in a file that other programs may hold for a moment: a failed read never
-// leads to a write that would leave the new word alone in it, and the word is known for the run, which
-// the user is told. A file in another encoding than UTF-8 is never written for the run.
+// leads to a write that would leave the new word alone in it; the word is known at once, and written
+// with the next word or once the program lets go, which the user is told. A file in another encoding
+// than UTF-8 is never written for the run.
 TEST(SpellingUserWords, AFileThatCannotBeReadIsNeverWrittenOver) {
     ForgetKeptFilesForTests();
     testsupport::TempDir temp;
@@ -254,15 +255,17 @@ TEST(SpellingUserWords, AFileThatCannotBeReadIsNeverWrittenOver) {
     HANDLE holder = CreateFileW(words.c_str(), GENERIC_READ, FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(checker->Add(L"Gammaq"), L"\"Gammaq\" is known until Orvane closes, not for good: " + words +
-                                           L" could not be read: " + ErrorText(ERROR_SHARING_VIOLATION) +
-                                           L" It is left as it is, and read again before Orvane writes to it.");
+    EXPECT_EQ(checker->Add(L"Gammaq"), L"\"Gammaq\" is known now, and written to " + words +
+                                           L" as soon as the program that holds it lets go.");
     CloseHandle(holder);
     EXPECT_EQ(file(), "Alpha\r\nBeta\r\n");
-    EXPECT_TRUE(known(L"Gammaq")) << "known for the rest of the run";
-    // Readable again: the next word joins the others.
+    EXPECT_TRUE(known(L"Gammaq")) << "known meanwhile";
+    // Readable again: the word that waited and the next one join the others, and so does a word
+    // another program added meanwhile.
+    ASSERT_TRUE(WriteWholeFile(words, "Alpha\r\nBeta\r\nTheirsq\r\n"));
     EXPECT_EQ(checker->Add(L"Deltaq"), L"");
-    EXPECT_EQ(file(), "Alpha\r\nBeta\r\nDeltaq\r\n");
+    EXPECT_EQ(file(), "Alpha\r\nBeta\r\nTheirsq\r\nGammaq\r\nDeltaq\r\n");
+    EXPECT_TRUE(known(L"Theirsq"));
     // A missing file is made.
     ASSERT_TRUE(DeleteFileW(words.c_str()));
     EXPECT_EQ(checker->Add(L"Epsilonq"), L"");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/IniFile.h"
+#include "base/KeptFile.h"
 #include "base/ProcessHelpers.h"
 #include "base/Settings.h"
 #include "base/Text.h"
@@ -189,6 +190,37 @@ TEST(LspServerTable, SavingChangesOnlyTheTable) {
     EXPECT_EQ(Rows(), std::vector<std::string>{"Py|pylsp||python|C:\\w"});
 }
 
+// An lsp.ini another program held when the table was first wanted is read again as soon as it can be:
+// Configure Servers then shows the user's servers, and a server added while it was still held is
+// written beside them, never over the first of them.
+TEST(LspServerTable, AFileHeldAtStartIsReadAgainAndNeverWrittenOver) {
+    TableScope table;
+    ForgetKeptFilesForTests();
+    const std::string users = "[Server0]\nName=Py\nProgram=pylsp\nLanguages=python\n";
+    table.Write(users);
+    ASSERT_TRUE(testsupport::HeldFile::Hold(table.Path()));
+    lsp::LoadServers();
+    EXPECT_TRUE(lsp::Servers.rows.empty());
+    testsupport::HeldFile::LetGo();
+    lsp::LoadServers();  // Configure Servers asks for the table
+    EXPECT_EQ(Rows(), std::vector<std::string>{"Py|pylsp||python|"});
+
+    // Still held when Configure Servers shows the (empty) table, which gets a server and is confirmed.
+    lsp::Servers = {};
+    ForgetKeptFilesForTests();
+    ASSERT_TRUE(testsupport::HeldFile::Hold(table.Path()));
+    lsp::LoadServers();
+    EXPECT_TRUE(lsp::Servers.rows.empty());
+    lsp::Servers.rows.push_back({L"Go", L"gopls", L"", {"go"}, {}, true});
+    EXPECT_EQ(lsp::SaveServers(), 0u);
+    testsupport::HeldFile::LetGo();
+    EXPECT_EQ(table.Text(), users);
+    RetryHeldKeptFiles();
+    table.Reload();
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Py|pylsp||python|", "Go|gopls||go|"}));
+    ForgetKeptFilesForTests();
+}
+
 TEST(LspServerTable, FailedSaveReportsAndKeepsTheFile) {
     const std::string original = "[Server0]\nName=Py\nProgram=pylsp\n";
     auto changeTable = [] {
@@ -206,16 +238,23 @@ TEST(LspServerTable, FailedSaveReportsAndKeepsTheFile) {
         EXPECT_TRUE(testsupport::TemporariesIn(ParentFolder(table.Path())).empty());
         SetFileAttributesW(table.Path().c_str(), FILE_ATTRIBUTE_NORMAL);
     }
-    // A file that cannot be read is not overwritten with the table alone.
+    // A file that cannot be read now (another program holds it) is not overwritten with the table alone:
+    // the save waits, and once the program lets go the table is written with what the file then holds.
     {
         TableScope table;
         table.Write(original);
         changeTable();
         HANDLE locked = CreateFileW(table.Path().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(locked, INVALID_HANDLE_VALUE);
-        EXPECT_EQ(lsp::SaveServers(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+        EXPECT_EQ(lsp::SaveServers(), 0u);
+        EXPECT_TRUE(lsp::Servers.waiting);
         CloseHandle(locked);
         EXPECT_EQ(table.Text(), original);
+        table.Write(original + "[Server1]\nName=Added meanwhile\nProgram=y\n");
+        RetryHeldKeptFiles();
+        EXPECT_FALSE(lsp::Servers.waiting);
+        table.Reload();
+        EXPECT_EQ(Rows(), (std::vector<std::string>{"Py|pylsp|||", "New|x||x|", "Added meanwhile|y|||"}));
     }
     // A data folder that went away.
     {

@@ -120,6 +120,41 @@ TEST(ProjectFile, RoundTripsKeepKindsNamesFiltersAndOrder) {
     EXPECT_TRUE(back->children.empty());
 }
 
+// A project another program changed on disk while the program had it open (a pull brought an item, a
+// folder got a file) keeps those changes when the program saves its own: each side's items are merged.
+TEST(ProjectFile, WhatAnotherProgramChangedMeanwhileIsMergedItemByItem) {
+    TempDir temp;
+    const std::wstring path = temp / L"work.ovproj";
+    Write(path, "[Project]\r\nName=Work\r\nVersion=1\r\n\r\n[Items]\r\nItem0=file|a.txt\r\n"
+                "Item1=folder|Src\r\nItem2=file|src\\b.cpp\r\nItem3=end\r\n");
+    std::unique_ptr<Node> root = LoadProject(path);
+    ASSERT_TRUE(root);
+    KeptEntries asRead = ProjectEntries(*root, path);
+    // Another program, meanwhile: an item in the folder and one at the end.
+    Write(path, "[Project]\r\nName=Work\r\nVersion=1\r\n\r\n[Items]\r\nItem0=file|a.txt\r\n"
+                "Item1=folder|Src\r\nItem2=file|src\\b.cpp\r\nItem3=file|src\\pulled.cpp\r\nItem4=end\r\n"
+                "Item5=file|notes.md\r\n");
+    // This run: a.txt removed, d.txt added in the folder.
+    root->Remove(root->children[0].get());
+    root->children[0]->Append(MakeNode(NodeKind::File, {}, temp / L"src\\d.cpp"));
+    std::unique_ptr<Node> merged;
+    ASSERT_EQ(SaveProjectMerging(*root, path, asRead, merged), KeptWrite::Written);
+    ASSERT_TRUE(merged) << "the tree takes what the file holds now";
+    const std::wstring both = L"folder Src [file src\\b.cpp, file src\\d.cpp, file src\\pulled.cpp], file notes.md";
+    EXPECT_EQ(Dump(*merged, temp.Path()), both);
+    auto back = LoadProject(path);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(Dump(*back, temp.Path()), both);
+    EXPECT_EQ(back->name, L"Work");
+
+    // Saved again with nothing changed on disk: written as it stands, nothing to merge.
+    std::unique_ptr<Node> again;
+    merged->children[0]->Append(MakeNode(NodeKind::File, {}, temp / L"src\\e.cpp"));
+    ASSERT_EQ(SaveProjectMerging(*merged, path, asRead, again), KeptWrite::Written);
+    EXPECT_FALSE(again);
+    EXPECT_NE(Read(path).find("file|src\\e.cpp"), std::string::npos);
+}
+
 TEST(ProjectFile, MalformedContentStillOpens) {
     struct Case {
         const char* name;

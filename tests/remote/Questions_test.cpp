@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/KeptFile.h"
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "dialogs/Dialogs.h"
@@ -268,20 +269,39 @@ TEST(ConnectDialog, ReadsBackSavesAndKeepsWhatTheUserDidNotChange) {
         EXPECT_EQ(SavedHosts(), (std::vector<std::string>{"bob@b:22", "cy@c:2200", "ann@a:22"}));
     }
 
-    // "remote.ini" held by another program: still connects, and says the connection was not kept.
-    const std::wstring signal = file.dir / L"held.signal";
-    HeldFile held(file.path, signal);
-    ASSERT_TRUE(held.Holding());
+    // "remote.ini" held by another program: still connects, and the connection is saved beside the
+    // others as soon as that program lets go.
+    {
+        const std::wstring signal = file.dir / L"held.signal";
+        HeldFile held(file.path, signal);
+        ASSERT_TRUE(held.Holding());
+        HookScope hooks;
+        hooks.formScript.steps = {Steps({Type(server, L"new.example"), Tick(save, true)})};
+        Saved conn = Conn("ann", "h");
+        EXPECT_TRUE(ConnectDialog(nullptr, conn));
+        EXPECT_EQ(conn.host, "new.example");
+        EXPECT_TRUE(conn.saved);
+        EXPECT_TRUE(errors.empty());
+    }
+    RetryHeldKeptFiles();
+    EXPECT_EQ(SavedHosts(), (std::vector<std::string>{"bob@b:22", "cy@c:2200", "ann@a:22", "ann@new.example:22"}));
+
+    // One that cannot be read for good (another program rewrote it in UTF-16 without a byte-order mark):
+    // still connects, and says the connection was not kept, and why.
+    const std::string wide = testsupport::Utf16File("[Connection0]\r\nHost=a\r\n", false).substr(2);
+    ASSERT_TRUE(WriteWholeFile(file.path, wide));
     HookScope hooks;
-    hooks.formScript.steps = {Steps({Type(server, L"new.example"), Tick(save, true)})};
+    hooks.formScript.steps = {Steps({Type(server, L"other.example"), Tick(save, true)})};
     Saved conn = Conn("ann", "h");
     EXPECT_TRUE(ConnectDialog(nullptr, conn));
-    EXPECT_EQ(conn.host, "new.example");
     EXPECT_FALSE(conn.saved);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find(L"The connection could not be saved."), std::wstring::npos) << errors[0];
     EXPECT_GT(errors[0].size(), std::wstring(L"Connect to a Server / The connection could not be saved.").size())
         << "the reason is missing: " << errors[0];
+    std::string after;
+    ASSERT_TRUE(ReadWholeFile(file.path, after));
+    EXPECT_EQ(after, wide);
 }
 
 TEST(Questions, HostKeyTexts) {

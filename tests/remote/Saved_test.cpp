@@ -10,6 +10,7 @@
 
 #include "base/Credentials.h"
 #include "base/IniFile.h"
+#include "base/KeptFile.h"
 #include "base/Text.h"
 #include "remote/Links.h"
 #include "remote/Remote.h"
@@ -321,16 +322,34 @@ TEST(SavedConnections, AFileThatCannotBeReadIsNeverOverwritten) {
     const std::wstring key = PasswordKey(other);
     ASSERT_TRUE(SaveCredential(key, "pw"));
     {
+        // A connection saved and then forgotten while another program holds the file: the store waits for
+        // the file (it is not refused), and what it finally holds is the file as it was.
         HeldFile held(f.path, f.dir / L"held");
         ASSERT_TRUE(held.Holding());
         EXPECT_TRUE(LoadSaved().empty());
         EXPECT_TRUE(RecentFiles().empty());
-        EXPECT_FALSE(StoreSaved({other}));
+        EXPECT_TRUE(StoreSaved({other}));
         EXPECT_FALSE(AddRecent(other, "/new"));
-        EXPECT_FALSE(Forget(other));
+        EXPECT_TRUE(Forget(other));
         EXPECT_FALSE(HasCredential(key));  // the password is forgotten all the same
     }
+    RetryHeldKeptFiles();
     EXPECT_EQ(f.Read(), before);
     ASSERT_EQ(LoadSaved().size(), 1u);
+    {
+        // Saved while held, as Connect saves one: written beside the file's own once it lets go.
+        HeldFile held(f.path, f.dir / L"held");
+        ASSERT_TRUE(held.Holding());
+        std::vector<Saved> list = LoadSaved();
+        list.push_back(other);
+        EXPECT_TRUE(StoreSaved(list));
+    }
+    EXPECT_EQ(f.Read(), before);
+    RetryHeldKeptFiles();
+    const std::vector<Saved> both = LoadSaved();
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(both[0].host, "keep.example");
+    EXPECT_EQ(both[1].host, "other.example");
+    EXPECT_EQ(RecentFiles().size(), 1u) << "the rest of the file kept";
     DeleteCredential(key);
 }

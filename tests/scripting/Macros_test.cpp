@@ -519,6 +519,23 @@ TEST_F(MacrosTest, DeleteAndAFileThatCannotBeWritten) {
     frame->RunCommand(cmd::MacroManage);
     EXPECT_EQ(frame->noticeText, L"There are no saved macros.");
 
+    // A file another program holds may have macros: it is named, not taken for none.
+    ForgetKeptFilesForTests();
+    ASSERT_TRUE(WriteWholeFile(MacrosPath(), "[Macro.Held]\r\nStep0=S|2300|0|0\r\n"));
+    ASSERT_TRUE(testsupport::HeldFile::Hold(MacrosPath()));
+    LoadMacros();
+    frame->RunCommand(cmd::MacroManage);
+    EXPECT_EQ(frame->noticeText, MacrosPath() + L" could not be read: " + ErrorText(ERROR_SHARING_VIOLATION) +
+                                     L" It is left as it is; Orvane reads it again as soon as that program lets go of "
+                                     L"it, and saves then what you change meanwhile.");
+    testsupport::HeldFile::LetGo();
+    frame->RunCommand(cmd::MacroManage);  // read again: its one macro is offered, and deleted
+    EXPECT_TRUE(SavedMacros.empty());
+    std::string held;
+    ASSERT_TRUE(ReadWholeFile(MacrosPath(), held));
+    EXPECT_EQ(held.find("Macro.Held"), std::string::npos);
+    ForgetKeptFilesForTests();
+
     // A folder where the file should be: it cannot be replaced.
     RecordedMacro = {Step(L"S|2170|0|sx")};
     ASSERT_TRUE(DeleteFileW(MacrosPath().c_str()));

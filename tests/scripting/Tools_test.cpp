@@ -139,25 +139,27 @@ TEST(ToolTable, LoadsOnceAndFallsBackToTheBuiltInTools) {
 }
 
 // A tools.ini that was not read whole when the tools were first wanted is never written over. Held by
-// another program sharing it with nobody, the built-in tools show meanwhile and the file is read again
-// the next time the tools are wanted (the menu, the dialog) until it reads whole; from then on it is
-// saved as ever. In UTF-16 without a byte-order mark it stays as it is for the run.
+// another program sharing it with nobody, the built-in tools show meanwhile; a tool added then is not
+// refused and not lost: once the program lets go, the file is read again, its tools take the place of
+// the built-in ones, and the added tool is written with them. In UTF-16 without a byte-order mark it
+// stays as it is for the run, the added tool kept in memory.
 TEST(ToolTable, AFileNotReadWholeIsNeverWrittenOver) {
     const std::wstring path = ToolsFilePath();
     std::string saved;
     const bool had = ReadWholeFile(path, saved);
     const std::string file = "[Tool0]\r\nName=Mine\r\n\r\n[Tool1]\r\nName=Yours\r\n\r\n";
+    const std::string builtIn =
+        "Run current file|Python: run current file|Node.js: run current file|PowerShell: run current script|"
+        "Lua: run current file (Orvane)|Sort selection with sort.exe|Command Prompt here|PowerShell here";
     struct Case {
         const char* name;
         std::string bytes;
         bool held;
-        const char* afterLetGo;  // the tools once the file was let go
+        std::string tools;  // the tools once the file was let go
     };
     const Case cases[] = {
-        {"held, then let go", file, true, "Mine|Yours"},
-        {"UTF-16 without a byte-order mark", testsupport::Utf16File(file, false).substr(2), false,
-         "Run current file|Python: run current file|Node.js: run current file|PowerShell: run current script|"
-         "Lua: run current file (Orvane)|Sort selection with sort.exe|Command Prompt here|PowerShell here"},
+        {"held, then let go", file, true, "Mine|Yours|Added"},
+        {"UTF-16 without a byte-order mark", testsupport::Utf16File(file, false).substr(2), false, builtIn + "|Added"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -169,24 +171,69 @@ TEST(ToolTable, AFileNotReadWholeIsNeverWrittenOver) {
             ASSERT_TRUE(testsupport::HeldFile::Hold(path));
         }
         LoadTools();
-        EXPECT_EQ(ToolList.size(), 8u) << "the built-in tools meanwhile";
+        EXPECT_EQ(Names(ToolList), builtIn) << "the built-in tools meanwhile";
         ToolList.push_back(Tool{L"Added"});
-        EXPECT_FALSE(SaveTools());
+        EXPECT_EQ(SaveTools(), c.held) << "kept to be written, or refused";
+        EXPECT_EQ(ToolsWaitForFile(), c.held);
         testsupport::HeldFile::LetGo();
         std::string bytes;
         ASSERT_TRUE(ReadWholeFile(path, bytes));
         EXPECT_EQ(bytes, c.bytes);
         EXPECT_EQ(TakeUntoldKeptNotices().size(), 1u) << "told once";
 
-        LoadTools();
-        if (c.held) EXPECT_EQ(Names(ToolList), c.afterLetGo);
-        else EXPECT_EQ(Names(ToolList), std::string(c.afterLetGo) + "|Added");
-        ToolList.push_back(Tool{L"Added"});
-        EXPECT_EQ(SaveTools(), c.held);
+        RetryHeldKeptFiles();
+        EXPECT_EQ(Names(ToolList), c.tools);
+        EXPECT_FALSE(ToolsWaitForFile());
         ASSERT_TRUE(ReadWholeFile(path, bytes));
-        if (c.held) EXPECT_NE(bytes.find("[Tool2]\r\nName=Added\r\n"), std::string::npos);
-        else EXPECT_EQ(bytes, c.bytes);
+        if (c.held) {
+            std::vector<Tool> back;
+            ASSERT_TRUE(ReadToolsFile(path, back));
+            EXPECT_EQ(Names(back), c.tools) << "the added tool written with the file's";
+        } else {
+            EXPECT_EQ(bytes, c.bytes);
+        }
     }
+    ForgetKeptFilesForTests();
+    if (had) WriteWholeFile(path, saved);
+    else DeleteFileW(path.c_str());
+    ToolsLoaded = false;
+    ToolList.clear();
+}
+
+// A tool added to tools.ini by hand while the program runs stays when the program saves its list, and
+// joins it; a tool both changed their own ways is asked about.
+TEST(ToolTable, AToolAddedToTheFileMeanwhileIsMergedNotWrittenOver) {
+    const std::wstring path = ToolsFilePath();
+    std::string saved;
+    const bool had = ReadWholeFile(path, saved);
+    ForgetKeptFilesForTests();
+    ASSERT_TRUE(WriteWholeFile(path, "[Tool0]\r\nName=Mine\r\nCommand=mine.exe\r\n"));
+    ToolsLoaded = false;
+    ToolList.clear();
+    LoadTools();
+    ASSERT_EQ(Names(ToolList), "Mine");
+    // By hand, meanwhile: a tool added, and Mine's command changed.
+    ASSERT_TRUE(WriteWholeFile(path, "[Tool0]\r\nName=Mine\r\nCommand=edited.exe\r\n\r\n"
+                                     "[Tool1]\r\nName=By hand\r\nCommand=hand.exe\r\n"));
+    static std::vector<std::wstring> asked;
+    asked.clear();
+    SetKeptAsker([](const std::wstring& file, const std::vector<std::wstring>& labels) {
+        asked = labels;
+        EXPECT_EQ(file, ToolsFilePath());
+        return true;
+    });
+    // The dialog: a tool added, and Mine's command changed too.
+    ToolList[0].command = L"dialog.exe";
+    ToolList.push_back(Tool{L"Added", L"added.exe"});
+    EXPECT_TRUE(SaveTools());
+    SetKeptAsker(nullptr);
+    EXPECT_EQ(asked, std::vector<std::wstring>{L"Mine"});
+    EXPECT_EQ(Names(ToolList), "Mine|Added|By hand");
+    std::vector<Tool> back;
+    ASSERT_TRUE(ReadToolsFile(path, back));
+    EXPECT_EQ(Names(back), "Mine|Added|By hand");
+    EXPECT_EQ(back[0].command, L"dialog.exe") << "the user chose this run's";
+    EXPECT_EQ(back[2].command, L"hand.exe");
     ForgetKeptFilesForTests();
     if (had) WriteWholeFile(path, saved);
     else DeleteFileW(path.c_str());

@@ -17,6 +17,7 @@
 #include "shell/Frame.h"
 #include "shell/LeftSaves.h"
 #include "shell/SaveDialogs.h"
+#include "shell/Session.h"
 #include "support/TestSupport.h"
 #include "support/WindowTest.h"
 
@@ -158,6 +159,35 @@ TEST_F(LeftSavesTest, EachLeftTemporaryFileIsOfferedAndDealtWithAsAnswered) {
         ForgetDocuments();
         DeleteFileW(temporary.c_str());
     }
+}
+
+// A backup of unsaved text that a process was writing when it was killed is the program's own: its
+// temporary file goes at the next start without a question (the session still names the backup as it
+// was), while a user's file cut beside it is asked about as ever.
+TEST_F(LeftSavesTest, TheProgramsOwnUnfinishedBackupGoesWithoutAQuestion) {
+    const std::wstring path = temp_ / L"notes.txt";
+    const std::wstring cut = CutSave(path);
+    ASSERT_FALSE(cut.empty());
+    SetSessionFolderForTests(temp_ / L"data");
+    ASSERT_TRUE(EnsureFolder(BackupFolder()));
+    const std::wstring backup = JoinPath(BackupFolder(), L"untitled-0000abcd.txt");
+    SetSaveStopperForTests([](SaveStep step, const std::wstring&) { return step == SaveStep::kTemporaryPartWritten; });
+    EXPECT_FALSE(WriteWholeFileSafely(backup, "unsaved text being backed up\n"));
+    SetSaveStopperForTests(nullptr);
+    std::wstring temporary;
+    for (const LeftSave& left : FindLeftSaves())
+        if (SameFile(left.target, backup)) temporary = left.temporary;
+    ASSERT_TRUE(FileExists(temporary));
+
+    Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
+    g_answer = 1;
+    ASSERT_EQ(Offer(frame), 1u) << "only the user's file is asked about";
+    EXPECT_EQ(g_asked[0].instruction, L"Saving notes.txt did not finish.");
+    EXPECT_FALSE(FileExists(temporary));
+    EXPECT_TRUE(FileExists(cut));
+    EXPECT_TRUE(FindLeftSaves().empty());
+    EXPECT_EQ(testsupport::FolderNames(BackupFolder()), std::vector<std::wstring>{}) << "nothing else there";
+    SetSessionFolderForTests(L"");
 }
 
 // A folder that took the file's name after the save was cut: the text being saved is still offered,

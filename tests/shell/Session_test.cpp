@@ -110,6 +110,8 @@ protected:
         TheApp.sessionSaved = true;
         EnsureFolder(data_.Path());
         SetSessionFolderForTests(data_.Path());
+        ForgetKeptFilesForTests();
+        SetKeptReadSleepForTests(testsupport::HeldFile::Pause);
         std::string text;
         for (int i = 1; i <= 40; ++i) text += "line " + std::to_string(i) + " of the file\r\n";
         for (const wchar_t* name : {L"a.txt", L"b.txt", L"c.cpp", L"d.txt", L"e.txt"})
@@ -117,6 +119,9 @@ protected:
     }
     void TearDown() override {
         CloseEverything();
+        testsupport::HeldFile::LetGo();
+        SetKeptReadSleepForTests(nullptr);
+        ForgetKeptFilesForTests();
         // Lets go of the backups this process holds, so that the folder can be removed.
         SetSessionFolderForTests(data_.Path());
     }
@@ -146,6 +151,16 @@ protected:
     }
 
     std::wstring SessionFile() const { return data_ / L"session.ini"; }
+    // The program's own session file beside it, which takes the windows while session.ini cannot be
+    // written over.
+    std::wstring OwnSessionFile() const { return data_ / L"session-backups.ini"; }
+    // The texts of the first tab of every window, sorted.
+    static std::vector<std::string> FirstTabTexts() {
+        std::vector<std::string> texts;
+        for (Frame* f : TheApp.frames) texts.push_back(f->panes[0].tabs.at(0).doc->Utf8Text());
+        std::sort(texts.begin(), texts.end());
+        return texts;
+    }
     // The session file held open by another program (one that does not let it be replaced), so that
     // writing it fails until the handle is closed.
     HANDLE HoldSessionFile() const {
@@ -494,11 +509,15 @@ TEST_F(SessionTest, TheTimerBacksUpChangedDocumentsOnly) {
     TheApp.BackupTick();
     EXPECT_EQ(Read(Backup(doc->snapshotFile)), "first second!!");
 
-    // A session file that could not be written is written again at the next tick, with nothing changed.
+    // A session file that could not be written leaves the windows to the file beside it, and is written
+    // again at the next tick, with nothing changed.
     HANDLE held = HoldSessionFile();
     Type(frame, 0, "?");
     TheApp.BackupTick();
-    EXPECT_FALSE(TheApp.sessionSaved);
+    EXPECT_TRUE(TheApp.sessionSaved);
+    IniFile aside;
+    ASSERT_TRUE(aside.Load(OwnSessionFile()));
+    EXPECT_EQ(Read(Backup(Field(TabRecord(aside, 0, L"Pane0.Tab0"), 1))), "first second!!?");
     CloseHandle(held);
     ASSERT_TRUE(DeleteFileW(SessionFile().c_str()));
     TheApp.BackupTick();
@@ -506,6 +525,7 @@ TEST_F(SessionTest, TheTimerBacksUpChangedDocumentsOnly) {
     IniFile written;
     ASSERT_TRUE(written.Load(SessionFile()));
     EXPECT_EQ(Read(Backup(Field(TabRecord(written, 0, L"Pane0.Tab0"), 1))), "first second!!?");
+    EXPECT_FALSE(FileExists(OwnSessionFile())) << "the file beside it goes once session.ini holds the windows";
 
     // Without RememberUnsaved a changed untitled document is not written at all.
     TheSettings.RememberUnsaved = false;
@@ -563,13 +583,13 @@ TEST_F(SessionTest, ASaveDeletesOnlyBackupsNobodyNeeds) {
     std::erase(sorted, other->snapshotFile);
     EXPECT_EQ(testsupport::FileNames(BackupFolder()), sorted);
 
-    // A failed write of the session file deletes nothing.
+    // A failed write of the session file deletes nothing that it still names.
     Type(frame, 0, " more");
     const std::wstring mine = doc->snapshotFile;
     doc->modified = false;
     HANDLE heldSession = HoldSessionFile();
     TheApp.SaveSession();
-    EXPECT_FALSE(TheApp.sessionSaved);
+    EXPECT_TRUE(FileExists(OwnSessionFile()));
     EXPECT_TRUE(FileExists(Backup(mine)));
     CloseHandle(heldSession);
     doc->modified = true;
@@ -723,20 +743,40 @@ TEST_F(SessionTest, ACancelledSignOutLeavesThrownAwayChangesUnsaved) {
     savedlg::ResetHooks();
 }
 
-// A session file that cannot be written when the last window closes is told at exit, as the settings
-// file is: in an error box owned by no window, naming the file and why. Once a write succeeds again
-// there is nothing to tell.
-TEST_F(SessionTest, ASessionFileThatCannotBeWrittenIsToldAtExit) {
+// A session.ini that cannot be written (made read-only) leaves the windows and their backups to the
+// program's own file beside it, and the window says so; the exit has nothing to tell. When that file
+// cannot be written either, the exit tells it, as the settings file's failure is told: in an error box
+// owned by no window, naming the file and why. Once session.ini is written again there is nothing to
+// tell, and the file beside it goes.
+TEST_F(SessionTest, ASessionFileThatCannotBeWrittenLeavesTheWindowsToTheFileBesideIt) {
     ASSERT_TRUE(WriteWholeFile(SessionFile(), "[Session]\r\nWindows=0\r\n"));
     ASSERT_TRUE(SetFileAttributesW(SessionFile().c_str(), FILE_ATTRIBUTE_READONLY));
     Frame* frame = TheApp.NewFrame(UiMode::Advanced);
     ASSERT_NE(frame, nullptr);
     frame->ShowDoc(Open(L"a.txt"), true, -1, false);
+    Type(frame, 0, "typed");
     static std::wstring told;
     told.clear();
     savedlg::CurrentHooks().showError = [](HWND owner, const std::wstring& instruction, const std::wstring& content) {
         told += (owner ? L"owned: " : L"") + instruction + L"\n" + content + L"\n";
     };
+    TheApp.sessionLoaded = true;
+    TheApp.BackupTick();
+    EXPECT_TRUE(TheApp.sessionSaved);
+    const std::wstring notice = L"Could not write " + SessionFile() + L": " + ErrorText(ERROR_ACCESS_DENIED) +
+                                L" Unsaved text is still backed up in " + BackupFolder() + L", listed in " +
+                                OwnSessionFile() + L"; Orvane writes " + SessionFile() + L" again as soon as it can.";
+    EXPECT_EQ(TakeUntoldKeptNotices(), std::vector<std::wstring>{notice});
+    IniFile aside;
+    ASSERT_TRUE(aside.Load(OwnSessionFile()));
+    EXPECT_EQ(Read(Backup(Field(TabRecord(aside, 0, L"Pane0.Tab0"), 1))), Read(files_ / L"a.txt") + "typed");
+    EXPECT_EQ(Read(SessionFile()), "[Session]\r\nWindows=0\r\n");
+    EXPECT_TRUE(TellSessionNotSavedAtExit());
+    EXPECT_EQ(told, L"");
+
+    // The file beside it cannot be written either.
+    ASSERT_TRUE(SetFileAttributesW(OwnSessionFile().c_str(), FILE_ATTRIBUTE_READONLY));
+    savedlg::CurrentHooks().askSave = [](Frame*, Document*) { return IDNO; };
     EXPECT_TRUE(frame->QueryClose(false));  // the last window closes, and writes the session
     EXPECT_FALSE(TheApp.sessionSaved);
     EXPECT_EQ(told, L"") << "told at exit, once";
@@ -745,18 +785,20 @@ TEST_F(SessionTest, ASessionFileThatCannotBeWrittenIsToldAtExit) {
                         L" The windows and tabs open at the end of this run are not brought back at the next start.\n");
 
     ASSERT_TRUE(SetFileAttributesW(SessionFile().c_str(), FILE_ATTRIBUTE_NORMAL));
+    ASSERT_TRUE(SetFileAttributesW(OwnSessionFile().c_str(), FILE_ATTRIBUTE_NORMAL));
     told.clear();
     TheApp.SaveSession();
     EXPECT_TRUE(TheApp.sessionSaved);
     EXPECT_TRUE(TellSessionNotSavedAtExit());
     EXPECT_EQ(told, L"");
+    EXPECT_FALSE(FileExists(OwnSessionFile()));
     savedlg::ResetHooks();
 }
 
 // A backup folder, or a data folder, that is a link to a folder of the user's: backups are written
-// through it as it stands, and nothing there is ever deleted, not the user's files, not even the
-// backups this process wrote.
-TEST_F(SessionTest, NothingIsDeletedThroughABackupFolderOrDataFolderThatIsALink) {
+// through it as it stands, and what this run recorded making is deleted there once nothing needs it,
+// the file known by its identity however the folder is reached; the user's files stay.
+TEST_F(SessionTest, OnlyTheRunsOwnBackupsAreDeletedThroughALinkedFolder) {
     const std::wstring links = testsupport::LinkFolder(L"SessionBackupLink");
     struct Case {
         const char* name;
@@ -787,7 +829,8 @@ TEST_F(SessionTest, NothingIsDeletedThroughABackupFolderOrDataFolderThatIsALink)
         ASSERT_TRUE(TheApp.sessionSaved);
         EXPECT_EQ(Read(JoinPath(c.letters, L"letter.txt")), "Dear Ann,\r\n");
         EXPECT_EQ(Read(JoinPath(c.letters, L"list.txt")), "milk\r\nbread\r\n");
-        EXPECT_TRUE(FileExists(JoinPath(c.letters, backup)));
+        EXPECT_FALSE(FileExists(JoinPath(c.letters, backup))) << "the run's own backup does not pile up";
+        EXPECT_EQ(testsupport::FileNames(c.letters), (Names{L"letter.txt", L"list.txt"}));
         CloseEverything();
         DeleteFileW(JoinPath(c.letters, backup).c_str());
         DeleteFileW(JoinPath(c.data, L"session.ini").c_str());
@@ -796,89 +839,183 @@ TEST_F(SessionTest, NothingIsDeletedThroughABackupFolderOrDataFolderThatIsALink)
 }
 
 // After a crash the session file names a backup of unsaved text; then the session file cannot be read
-// (another program rewrote it in UTF-16 without a byte-order mark, or it holds no session, or another
-// program holds it at start). Nothing is restored, the user is told once which file and why, and this
-// run neither writes the file over nor deletes the backup: a file held at start and let go before the
-// save is read again first, so that its window is kept and comes back at the next start.
-TEST_F(SessionTest, ASessionFileThatCannotBeReadIsLeftAsItIsWithItsBackups) {
+// whole (another program rewrote it in UTF-16 without a byte-order mark, or it holds no session, or a
+// power cut left NUL bytes in a line). It is left byte for byte, and no backup it names is deleted; the
+// user is told once which file and why, that unsaved text is still backed up and where, and what to do.
+// The backups go on, named in the program's own file beside it, so that closing asks nothing and a kill
+// loses nothing: the next start restores from both files, each window once.
+TEST_F(SessionTest, ASessionFileThatCannotBeReadIsLeftAsItIsAndTheBackupsGoOnBesideIt) {
     const std::string session =
         "[Window0]\r\nMode=Advanced\r\nPane0.Active=0\r\n"
         "Pane0.Tab0=|untitled-0badcafe.txt|1|utf-8|0|text|0|0|0|0|1|0\r\n"
         "[Session]\r\nWindows=1\r\n";
     const std::wstring wide = L"its encoding is not one Orvane reads (UTF-8, or UTF-16 with a byte-order mark).";
     const std::wstring notes = L"none of its lines reads as a section or a key, so it is not a file Orvane understands.";
+    const std::wstring nul = L"its line 5 cannot be read (a NUL byte).";
     struct Case {
         const char* name;
         std::string file;
-        bool held;
-        std::wstring notice;
+        std::wstring why;
+        bool readable;  // the rest of it is read: its window comes back in this run
     };
     const Case cases[] = {
-        {"UTF-16 without a byte-order mark", testsupport::Utf16File(session, false).substr(2), false,
-         SessionFile() + L" could not be read: " + wide +
-             L" It is left as it is; what changes in this run is not saved to it."},
-        {"text that is no session", "Window0: Advanced\r\nuntitled-0badcafe.txt\r\n", false,
-         SessionFile() + L" could not be read: " + notes +
-             L" It is left as it is; what changes in this run is not saved to it."},
-        {"held at start, let go before the save", session, true,
-         SessionFile() + L" could not be read: " + ErrorText(ERROR_SHARING_VIOLATION) +
-             L" It is left as it is, and read again before Orvane writes to it."},
+        {"UTF-16 without a byte-order mark", testsupport::Utf16File(session, false).substr(2), wide, false},
+        {"text that is no session", "Window0: Advanced\r\nuntitled-0badcafe.txt\r\n", notes, false},
+        {"a line a power cut filled with NULs", ReplaceAll(session, "[Session]", std::string(261, '\0') + "\r\n[Session]"),
+         nul, true},
+        {"a NUL in a line", ReplaceAll(session, "[Session]", std::string("Pane0.Tab1=\0\r\n[Session]", 23)),
+         nul, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetSessionFolderForTests(data_.Path());
         ForgetKeptFilesForTests();
+        DeleteFileW(OwnSessionFile().c_str());
         EnsureFolder(BackupFolder());
         ASSERT_TRUE(WriteWholeFile(Backup(L"untitled-0badcafe.txt"), "precious unsaved text"));
         ASSERT_TRUE(WriteWholeFile(SessionFile(), c.file));
 
-        if (c.held) {
-            ASSERT_TRUE(testsupport::HeldFile::Hold(SessionFile()));
-        }
-        EXPECT_FALSE(TheApp.LoadSession());
-        testsupport::HeldFile::LetGo();
-        EXPECT_EQ(TakeUntoldKeptNotices(), std::vector<std::wstring>{c.notice});
+        EXPECT_EQ(TheApp.LoadSession(), c.readable);
+        EXPECT_EQ(TakeUntoldKeptNotices(),
+                  std::vector<std::wstring>{SessionFile() + L" could not be read: " + c.why +
+                                            L" It is left as it is. Unsaved text is still backed up in " +
+                                            BackupFolder() + L", listed in " + OwnSessionFile() +
+                                            L", and the next start brings back what both files list. To have Orvane "
+                                            L"use " + SessionFile() + L" again, mend it in a text editor or move it "
+                                            L"elsewhere."});
 
-        // The user types into a new window, the timer backs it up, the window closes.
+        // The user types into a new window and the timer backs it up.
+        Frame* frame = TheApp.NewFrame(UiMode::Advanced);
+        ASSERT_NE(frame, nullptr);
+        Document* typed = TheApp.NewUntitled();
+        frame->ShowDoc(typed, true, 0, false);
+        Type(frame, 0, "new");
+        TheApp.BackupTick();
+        EXPECT_TRUE(TheApp.sessionSaved);
+        ASSERT_FALSE(typed->snapshotFile.empty());
+        EXPECT_EQ(Read(Backup(typed->snapshotFile)), "new");
+        IniFile aside;
+        ASSERT_TRUE(aside.Load(OwnSessionFile()));
+        EXPECT_EQ(aside.GetInt(L"Session", L"Windows", 0), c.readable ? 2 : 1);
+        EXPECT_TRUE(TakeUntoldKeptNotices().empty()) << "told once";
+        EXPECT_EQ(Read(Backup(L"untitled-0badcafe.txt")), "precious unsaved text");
+        EXPECT_EQ(Read(SessionFile()), c.file);
+
+        // Closing leaves the unsaved text to the backups; nothing to ask, nothing to tell at exit.
+        static int questions;
+        questions = 0;
+        savedlg::CurrentHooks().askSave = [](Frame*, Document*) {
+            ++questions;
+            return IDNO;
+        };
+        Type(frame, 0, " and more");
+        TheApp.BackupTick();
+        EXPECT_TRUE(frame->QueryClose(true));
+        savedlg::ResetHooks();
+        EXPECT_EQ(questions, 0);
+        EXPECT_TRUE(TellSessionNotSavedAtExit());
+        EXPECT_EQ(Read(SessionFile()), c.file) << "byte for byte";
+
+        // The next start restores what both files list, each once.
+        CloseEverything();
+        ASSERT_TRUE(TheApp.LoadSession());
+        EXPECT_EQ(FirstTabTexts(), c.readable ? (std::vector<std::string>{"new and more", "precious unsaved text"})
+                                              : std::vector<std::string>{"new and more"});
+        EXPECT_EQ(Read(Backup(L"untitled-0badcafe.txt")), "precious unsaved text");
+        CloseEverything();
+    }
+}
+
+// A session.ini another program holds at start (a backup or sync tool) is waited for a moment; held
+// longer, the start goes on, the user is told that its windows come back once it can be read, the
+// backups of this run go to the file beside it, and once that program lets go the windows come back in
+// this run and session.ini is written with all of them.
+TEST_F(SessionTest, ASessionFileHeldAtStartIsRestoredOnceItIsLetGo) {
+    const std::string session =
+        "[Window0]\r\nMode=Advanced\r\nPane0.Active=0\r\n"
+        "Pane0.Tab0=|untitled-0badcafe.txt|1|utf-8|0|text|0|0|0|0|1|0\r\n"
+        "[Session]\r\nWindows=1\r\n";
+    using testsupport::HeldFile;
+    for (const bool moment : {true, false}) {
+        SCOPED_TRACE(moment ? "held for a moment" : "held longer");
+        SetSessionFolderForTests(data_.Path());
+        ForgetKeptFilesForTests();
+        EnsureFolder(BackupFolder());
+        ASSERT_TRUE(WriteWholeFile(Backup(L"untitled-0badcafe.txt"), "precious unsaved text"));
+        ASSERT_TRUE(WriteWholeFile(SessionFile(), session));
+        ASSERT_TRUE(HeldFile::Hold(SessionFile(), moment ? 3 : 0));
+        EXPECT_EQ(TheApp.LoadSession(), moment);
+        if (moment) {
+            EXPECT_EQ(FirstTabTexts(), std::vector<std::string>{"precious unsaved text"});
+            EXPECT_TRUE(TakeUntoldKeptNotices().empty());
+            CloseEverything();
+            continue;
+        }
+        EXPECT_EQ(TakeUntoldKeptNotices(),
+                  std::vector<std::wstring>{SessionFile() + L" could not be read: " +
+                                            ErrorText(ERROR_SHARING_VIOLATION) +
+                                            L" Until that program lets go of it, unsaved text is still backed up in " +
+                                            BackupFolder() + L", listed in " + OwnSessionFile() +
+                                            L". The windows and tabs it lists are brought back as soon as it can be "
+                                            L"read."});
         Frame* frame = TheApp.NewFrame(UiMode::Advanced);
         ASSERT_NE(frame, nullptr);
         frame->ShowDoc(TheApp.NewUntitled(), true, 0, false);
         Type(frame, 0, "new");
         TheApp.BackupTick();
-        TheApp.SaveSession();
-        EXPECT_TRUE(TakeUntoldKeptNotices().empty()) << "told once";
-        EXPECT_EQ(Read(Backup(L"untitled-0badcafe.txt")), "precious unsaved text");
-        if (!c.held) {
-            EXPECT_FALSE(TheApp.sessionSaved);
-            EXPECT_EQ(Read(SessionFile()), c.file);
-            // Closing asks about the unsaved text rather than leaving it to a session that is not written.
-            static int questions;
-            questions = 0;
-            savedlg::CurrentHooks().askSave = [](Frame*, Document*) {
-                ++questions;
-                return IDNO;
-            };
-            EXPECT_TRUE(frame->QueryClose(false));
-            savedlg::ResetHooks();
-            EXPECT_EQ(questions, 1);
-            EXPECT_EQ(Read(SessionFile()), c.file);
-            EXPECT_TRUE(TellSessionNotSavedAtExit()) << "told when it was read";
-            CloseEverything();
-            continue;
-        }
-        ASSERT_TRUE(TheApp.sessionSaved);
+        EXPECT_TRUE(TheApp.sessionSaved);
+        EXPECT_TRUE(FileExists(OwnSessionFile()));
+        RetryHeldKeptFiles();
+        EXPECT_EQ(TheApp.frames.size(), 1u) << "still held";
+
+        HeldFile::LetGo();
+        RetryHeldKeptFiles();
+        EXPECT_EQ(FirstTabTexts(), (std::vector<std::string>{"new", "precious unsaved text"}));
+        EXPECT_FALSE(FileExists(OwnSessionFile()));
+        IniFile written;
+        ASSERT_TRUE(written.Load(SessionFile()));
+        EXPECT_EQ(written.GetInt(L"Session", L"Windows", 0), 2);
+
         CloseEverything();
         ASSERT_TRUE(TheApp.LoadSession());
-        std::vector<std::string> texts;
-        for (Frame* f : TheApp.frames) texts.push_back(f->panes[0].tabs.at(0).doc->Utf8Text());
-        std::sort(texts.begin(), texts.end());
-        EXPECT_EQ(texts, (std::vector<std::string>{"new", "precious unsaved text"}));
+        EXPECT_EQ(FirstTabTexts(), (std::vector<std::string>{"new", "precious unsaved text"}));
         CloseEverything();
     }
 }
 
+// A saved document's backup leaves the session at once: a kill at any moment after the save brings
+// the file back as saved, never the older text of the backup as changes, and the file is not taken for
+// one another program changed.
+TEST_F(SessionTest, AKillAfterASaveBringsTheSavedFileBack) {
+    Frame* frame = TheApp.NewFrame(UiMode::Advanced);
+    ASSERT_NE(frame, nullptr);
+    Document* doc = Open(L"c.cpp");
+    frame->ShowDoc(doc, true, 0, false);
+    TheApp.sessionLoaded = true;
+    Type(frame, 0, "// backed up\r\n");
+    TheApp.BackupTick();
+    const std::wstring backup = doc->snapshotFile;
+    ASSERT_TRUE(FileExists(Backup(backup)));
+    Type(frame, 0, "// and saved\r\n");
+    ASSERT_TRUE(frame->SaveDoc(doc));
+    const std::string saved = Read(files_ / L"c.cpp");
+    EXPECT_NE(saved.find("// and saved"), std::string::npos);
+    EXPECT_FALSE(FileExists(Backup(backup)));
+    IniFile ini;
+    ASSERT_TRUE(ini.Load(SessionFile()));
+    EXPECT_EQ(Field(TabRecord(ini, 0, L"Pane0.Tab0"), 1), L"") << "no backup named";
+
+    // Killed: nothing of the shutdown runs.
+    CloseEverything();
+    ASSERT_TRUE(TheApp.LoadSession());
+    Document* back = TheApp.frames.at(0)->panes[0].tabs.at(0).doc;
+    EXPECT_FALSE(back->modified);
+    EXPECT_EQ(back->Utf8Text(), saved);
+    EXPECT_FALSE(back->ChangedOnDisk());
+}
+
 // A backup that cannot be written (the data disk is full) is told when it first fails, once until a
-// backup is written again, and again when it fails anew.
+// backup is written again, and again when it fails anew; once backups are written again the notice goes.
 TEST_F(SessionTest, ABackupThatCannotBeWrittenIsToldWhenItFirstFails) {
     Frame* frame = TheApp.NewFrame(UiMode::Advanced);
     ASSERT_NE(frame, nullptr);
@@ -918,6 +1055,10 @@ TEST_F(SessionTest, ABackupThatCannotBeWrittenIsToldWhenItFirstFails) {
         EXPECT_EQ(frame->noticeText, told()) << "failing anew";
     }
     EXPECT_EQ(Read(Backup(doc->snapshotFile)), "unsaved text and more");
+    // Written again: the notice that said it could not be goes.
+    TheApp.BackupTick();
+    EXPECT_EQ(Read(Backup(doc->snapshotFile)), "unsaved text and more!");
+    EXPECT_EQ(frame->noticeText, L"");
 }
 
 // Sections written by another process that still runs are carried on by saves and never restored here;
@@ -1102,6 +1243,33 @@ TEST_F(KilledRunTest, UnsavedWorkComesBackAfterTheProcessWasKilled) {
     EXPECT_EQ(EditorText(frame), L"int main() {}\r\n// more");
     // The file on disk was never touched.
     EXPECT_EQ(Read(folder_ / L"kept.cpp"), "int main() {}\r\n");
+}
+
+// Changed, backed up, changed again and saved, then killed: the next start shows the file as saved,
+// with no older text from the backup and no question about another program's change.
+TEST_F(KilledRunTest, AKillAfterASaveBringsTheSavedFileBack) {
+    Child first;
+    ASSERT_TRUE(Start(first, L"kept.cpp"));
+    std::vector<HWND> windows = MainWindows(first, 1);
+    ASSERT_EQ(windows.size(), 1u);
+    HWND frame = windows[0];
+    ASSERT_TRUE(WaitForTitle(frame, L"kept.cpp - Orvane"));
+    TypeInto(frame, L"// backed up");
+    const std::vector<std::string> backedUp{"int main() {}\r\n// backed up"};
+    ASSERT_EQ(WaitForBackups(folder_.Path(), backedUp), backedUp);
+    TypeInto(frame, L" and saved");
+    PostMessageW(frame, WM_COMMAND, cmd::FileSave, 0);
+    ASSERT_TRUE(WaitForTitle(frame, L"kept.cpp - Orvane"));
+    first.Kill();
+    EXPECT_EQ(Read(folder_ / L"kept.cpp"), "int main() {}\r\n// backed up and saved");
+
+    Child second;
+    ASSERT_TRUE(Start(second));
+    windows = MainWindows(second, 1);
+    ASSERT_EQ(windows.size(), 1u);
+    ASSERT_TRUE(WaitForTitle(windows[0], L"kept.cpp - Orvane")) << ToUtf8(WindowText(windows[0]));
+    EXPECT_EQ(EditorText(windows[0]), L"int main() {}\r\n// backed up and saved");
+    EXPECT_EQ(testsupport::FileNames(folder_ / L"backup"), std::vector<std::wstring>{});
 }
 
 TEST_F(KilledRunTest, TwoProcessesOnOneDataFolderKeepEachOthersWork) {

@@ -116,7 +116,8 @@ protected:
 
 TEST_F(SettingsFileRuns, TheFileChangesOnlyWhereTheRunChangedIt) {
     const std::wstring heldNotice = L"Orvane.ini could not be read: " + ErrorText(ERROR_SHARING_VIOLATION) +
-                                    L" Your settings are left as they are; changes made now are not saved.";
+                                    L" Your settings are read as soon as that program lets go of it; until then the "
+                                    L"defaults apply, and what you change meanwhile is saved with them.";
     std::string oversized = kUsers;
     while (oversized.size() <= kSettingsFileLimit) oversized += "; " + std::string(1000, '-') + "\r\n";
     const std::string base = "[General]\r\nTheme=System\r\n\r\n[Editing]\r\nTabWidth=3\r\n\r\n";
@@ -142,10 +143,12 @@ TEST_F(SettingsFileRuns, TheFileChangesOnlyWhereTheRunChangedIt) {
         std::wstring told = {};  // what the exit tells the user of a change it could not write ({path}: the file)
     } fixtures[] = {
         {"the user's file", kUsers, Form::Utf8, During::Nothing, true, L"", ExpectUsersSettings},
-        {"held open at start", kUsers, Form::Utf8, During::HeldAtStart, false, heldNotice,
+        // Read again once let go (here at the save at exit): its settings come in, the run's changes go
+        // onto it.
+        {"held open at start", kUsers, Form::Utf8, During::HeldAtStart, true, heldNotice,
          [] {
-             EXPECT_EQ(TheSettings.Theme, L"System");
-             EXPECT_EQ(ShortcutsOf(cmd::FileNew), DefaultShortcuts(cmd::FileNew));
+             EXPECT_EQ(TheSettings.Theme, L"Dark");
+             EXPECT_EQ(TheSettings.FontSize, 120);
              EXPECT_GT(HeldFile::pauses, 0);
          }},
         {"held for a moment at start", kUsers, Form::Utf8, During::HeldForAMoment, true, L"", ExpectUsersSettings},
@@ -250,7 +253,9 @@ TEST_F(SettingsFileRuns, AChangedShortcutIsTheOneLineThatChanges) {
     EXPECT_EQ(SettingsBytes(path), ReplaceAll(file, "File.Save=F2\r\n", "File.Save=F2\r\nFile.Open=Ctrl+F3\r\n"));
 }
 
-// What commands that save the settings tell the user when the file was not read at start.
+// What commands that save the settings tell the user when the file was not read at start: one another
+// program still holds is named as held, and once it lets go the save reads it and writes the run's
+// change onto it; one in an encoding not read stays as it is for the run.
 TEST_F(SettingsFileRuns, SavingAfterAStartThatCouldNotReadTheFileSaysWhy) {
     TempDir dir;
     const std::wstring path = dir / L"Orvane.ini";
@@ -258,11 +263,26 @@ TEST_F(SettingsFileRuns, SavingAfterAStartThatCouldNotReadTheFileSaysWhy) {
     SetSettingsPathForTests(path);
     ASSERT_TRUE(HeldFile::Hold(path));
     StartSettings();
+    EXPECT_TRUE(SettingsWaitForFile());
+    TheSettings.TabWidth = 8;
+    EXPECT_EQ(SaveSettingsProblem(), L"Could not save the settings: Orvane.ini could not be read: " +
+                                         ErrorText(ERROR_SHARING_VIOLATION) + L" Another program still holds it.");
     HeldFile::LetGo();
+    EXPECT_EQ(SettingsBytes(path), kUsers);
+    EXPECT_EQ(SaveSettingsProblem(), L"");
+    EXPECT_FALSE(SettingsWaitForFile());
+    EXPECT_EQ(SettingsBytes(path), ReplaceAll(kUsers, "TabWidth=3", "TabWidth=8"));
+    EXPECT_EQ(TheSettings.Theme, L"Dark") << "the file's settings came in";
+    EXPECT_EQ(TheSettings.TabWidth, 8) << "under the run's change";
+
+    const std::string wide = testsupport::Utf16File(kUsers, false).substr(2);
+    ASSERT_TRUE(WriteWholeFile(path, wide));
+    SetSettingsPathForTests(path);
+    StartSettings();
     TheSettings.TabWidth = 8;
     EXPECT_EQ(SaveSettingsProblem(),
               L"Could not save the settings: Orvane.ini could not be read when Orvane started, so it is left as it is.");
-    EXPECT_EQ(SettingsBytes(path), kUsers);
+    EXPECT_EQ(SettingsBytes(path), wide);
 }
 
 // A file that another program turned into text that is no setting while the program ran is not
@@ -284,9 +304,10 @@ TEST_F(SettingsFileRuns, AFileThatBecameTextThatIsNoSettingIsLeftAlone) {
 
 // ---- A real start of Orvane.exe ----
 
-// Started while a backup program holds "Orvane.ini", the program runs with its defaults and, closed
-// normally, leaves the file as it was.
-TEST(SettingsFileStart, AProgramThatCouldNotReadTheFileLeavesItAlone) {
+// Started while a backup program holds "Orvane.ini", the program runs with its defaults; once the
+// program lets go, the file is read again, and closed normally the run's changes (the window's place)
+// go onto the user's file, every setting of it kept.
+TEST(SettingsFileStart, AProgramStartedWhileTheFileIsHeldSavesItsRunOntoItOnceLetGo) {
     const std::wstring built = JoinPath(testsupport::TestBinFolder(), L"..\\bin\\Orvane.exe");
     ASSERT_TRUE(FileExists(built)) << "Orvane.exe is built with the tests";
     TempDir temp;
@@ -312,5 +333,7 @@ TEST(SettingsFileStart, AProgramThatCouldNotReadTheFileLeavesItAlone) {
     DWORD code = 12345;
     GetExitCodeProcess(program.pi.hProcess, &code);
     EXPECT_EQ(code, 0u);
-    EXPECT_EQ(SettingsBytes(ini), kUsers);
+    const std::string after = SettingsBytes(ini);
+    EXPECT_EQ(after.substr(0, kUsers.size()), kUsers) << "every line of the user's kept";
+    EXPECT_NE(after.find("[Placement]\r\n"), std::string::npos) << "the run's change saved";
 }
