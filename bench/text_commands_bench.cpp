@@ -554,7 +554,7 @@ uint64_t TextHash(const EditorView& view) {
     const int64_t length = view.Call(SCI_GETLENGTH);
     const int64_t gap = std::clamp<int64_t>(view.Call(SCI_GETGAPPOSITION), 0, length);
     uint64_t hash = 1469598103934665603ull;
-    for (const auto [from, to] : {std::pair<int64_t, int64_t>{0, gap}, {gap, length}}) {
+    for (const auto& [from, to] : {std::pair<int64_t, int64_t>{0, gap}, {gap, length}}) {
         if (to <= from) continue;
         const auto* bytes = reinterpret_cast<const unsigned char*>(view.Call(SCI_GETRANGEPOINTER, static_cast<uptr_t>(from), to - from));
         for (int64_t i = 0; bytes && i < to - from; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
@@ -1265,6 +1265,7 @@ int wmain(int argc, wchar_t** argv) {
             FillFindResults(frame, held ? std::atoi(held) : 200000);
         }
         Pump();
+    }
     if (table) {
         const int code = RunTable(frame, view, only, from);
         dialogs::SetHooksForTests(nullptr);

@@ -32,8 +32,16 @@ struct WorkerSlot {
 };
 const DWORD g_slot = TlsAlloc();
 
+// The thread's own block, read from its segment register as the system's header does, written out here
+// because the compiler takes the header's form for a read past an array and warns of it.
+TEB* ThisThreadBlock() {
+    TEB* block;
+    asm("movq %%gs:0x30, %0" : "=r"(block));
+    return block;
+}
+
 WorkerSlot* Slot() {
-    if (g_slot < 64) return static_cast<WorkerSlot*>(reinterpret_cast<TEB*>(NtCurrentTeb())->TlsSlots[g_slot]);
+    if (g_slot < 64) return static_cast<WorkerSlot*>(ThisThreadBlock()->TlsSlots[g_slot]);
     return g_slot == TLS_OUT_OF_INDEXES ? nullptr : static_cast<WorkerSlot*>(TlsGetValue(g_slot));
 }
 uint64_t (*g_clockForTests)() = nullptr;

@@ -308,7 +308,9 @@ TEST(LargeFilter, TheRecordOfShownLinesGivesBackWhatWasAdded) {
     auto same = [&](size_t n) {
         ASSERT_EQ(groups.size(), n);
         for (size_t i : {n / 2, size_t{0}, n - 1, n / 3})  // out of order first
-            if (i < n) ASSERT_EQ(groups[i].offset, reference[i].offset) << i;
+            if (i < n) {
+                ASSERT_EQ(groups[i].offset, reference[i].offset) << i;
+            }
         size_t i = 0;
         for (const FilterGroup g : groups) {
             ASSERT_EQ(g.offset, reference[i].offset) << i;

@@ -670,7 +670,9 @@ uint64_t LineByLineCount(const std::string& bytes, const std::string& pattern, b
 TEST_F(LargeSearchTest, ParallelCountsAreThoseOfEachLineAlone) {
     std::string text;
     for (int i = 0; i < 400; ++i) {
-        text += "ab" + std::string(i % 9, 'a') + (i % 5 == 0 ? "\xC3(b" : i % 7 == 0 ? "c\xFF\xFE" "b" : "\xC3\xA9" "b");
+        text += "ab";
+        text.append(i % 9, 'a');
+        text += i % 5 == 0 ? "\xC3(b" : i % 7 == 0 ? "c\xFF\xFE" "b" : "\xC3\xA9" "b";
         text += i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r";
         if (i % 50 == 0) text += std::string(3000, 'a') + "b\n\n";
     }
