@@ -72,11 +72,16 @@ ROWS=(floor floorbig sort sortdesc sortci sortlength reverse shuffle dedupe uniq
       undofilter130 copy130 save130 mark150k findall130 findallci130 findallagain)
 # The short form runs one row with a reader and one with a walker: the others measure nothing more on
 # its tiny text, whose result goes in at once, before any Esc.
-[ "$SMOKE" != 1 ] || ROWS=("${ROWS[@]/trim+reader}") ROWS=("${ROWS[@]/replacebig+reader}") \
-  ROWS=("${ROWS[@]/trim+walker}") ROWS=("${ROWS[@]/replaceregex+walker}") ROWS=("${ROWS[@]/formatjson+esc}") \
-  ROWS=("${ROWS[@]/formatjson130+stop}") ROWS=("${ROWS[@]/sort130}") ROWS=("${ROWS[@]/replace130}") \
-  ROWS=("${ROWS[@]/upper130}") ROWS=("${ROWS[@]/sortci130}") ROWS=("${ROWS[@]/reverse130}") \
-  ROWS=("${ROWS[@]/replaceregex130}") ROWS=("${ROWS[@]/filterregex130}") ROWS=("${ROWS[@]/findallci130}")
+# (Each left out by its whole name: undofilter130 stays.)
+if [ "$SMOKE" = 1 ]; then
+  SMOKE_LEFT_OUT=" trim+reader replacebig+reader trim+walker replaceregex+walker formatjson+esc formatjson130+stop
+    sort130 replace130 upper130 sortci130 reverse130 replaceregex130 filterregex130 findallci130 "
+  KEPT=()
+  for r in "${ROWS[@]}"; do
+    case "$SMOKE_LEFT_OUT" in *[[:space:]]"$r"[[:space:]]*) ;; *) KEPT+=("$r") ;; esac
+  done
+  ROWS=("${KEPT[@]}")
+fi
 [ $# -eq 0 ] || ROWS=("$@")
 LINES_N=$(smoke_or 1000000 20000)
 RUNS=$(smoke_or 3 1)
@@ -363,7 +368,7 @@ no_result() {
 
 # The document of the "130" rows: 5,000,000 lines of the same kind, a field longer (about 130 MB).
 big_document() {
-  [ -f "$DATA/doc130.txt" ] || python3 - "$DATA/doc130.txt" "$(smoke_or 5000000 20000)" <<'PY'
+  [ -f "$DATA/doc130.txt" ] || python3 - "$DATA/doc130.txt" "$(smoke_or 5000000 60000)" <<'PY'
 import random, sys
 random.seed(13)
 words = ["alpha", "beta", "gamma", "delta", "Epsilon", "zeta", "Eta", "theta", "iota", "Kappa", "lambda", "mu"]

@@ -419,6 +419,14 @@ bool Landing::Put(int64_t start, int64_t end, std::string_view text, bool spent)
     return false;
 }
 
+bool Landing::Abandon() {
+    if (!tentative_) return false;
+    if (stopped_) return true;
+    stopped_ = true;
+    TakeBack();
+    return true;
+}
+
 void Landing::TakeBack() {
     // Taking back costs about what putting in did: a slice at a time, the window answering between
     // the slices as it did between the pieces, and without drawing until the end.

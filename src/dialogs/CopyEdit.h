@@ -109,6 +109,10 @@ public:
     // Writes text over [start, end); false once the landing was stopped (and taken back).
     bool Put(int64_t start, int64_t end, std::string_view text, bool spent = false);
     bool Stopped() const { return stopped_; }
+    // Takes back what went in, as a stop does, for a step the caller could not complete: false when
+    // this landing cannot be taken back (the document was in a tentative state already), and the
+    // caller undoes the step once it ended.
+    bool Abandon();
 
 private:
     void TakeBack();

@@ -3,6 +3,7 @@
 #include "dialogs/About.h"
 #include "dialogs/CopyEdit.h"
 #include "dialogs/LongCopy.h"
+#include "dialogs/LongEdits.h"
 #include "dialogs/Palette.h"
 #include "dialogs/Progress.h"
 #include "dialogs/Preferences.h"
@@ -60,10 +61,18 @@ class DialogsFeature final : public Feature {
 public:
     const char* Name() const override { return "dialogs"; }
     std::unique_ptr<WindowPart> Attach(WindowHost& window) override { return MakePart<DialogsPart>(window); }
-    // Undo, Redo and Copy of much text keep the window answering, as the commands that change it do.
+    // Undo, Redo, Copy, Cut, Paste and Delete of much text keep the window answering, as the commands
+    // that change it do.
     // So does a save's writing.
     void Start() override {
-        SetEditActions({dialogs::UndoOrRedo, dialogs::CopyOfView});
+        EditActions actions;
+        actions.undo = dialogs::UndoOrRedo;
+        actions.copy = dialogs::CopyOfView;
+        actions.cut = dialogs::CutOfView;
+        actions.paste = dialogs::PasteIntoView;
+        actions.replace = dialogs::ReplaceLongSelection;
+        actions.append = dialogs::AppendOfView;
+        SetEditActions(actions);
         SetSaveWaiter(WaitForSave);
     }
     // A long copy's text still owed to the clipboard is made before the program ends.

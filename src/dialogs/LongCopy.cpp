@@ -22,8 +22,6 @@
 namespace dialogs {
 namespace {
 
-// A selection longer than this is copied this way.
-constexpr int64_t kLongCopyBytes = int64_t{1} << 20;
 // The keeper's window is sent this to take a copied text (lParam: the std::string, moved from).
 constexpr UINT kMsgTake = WM_APP + 1;
 constexpr UINT kMsgEnd = WM_APP + 2;
@@ -142,12 +140,30 @@ HWND KeeperWindow() {
 
 }  // namespace
 
+bool LongStretchSelected(const EditorView& view) {
+    const int64_t start = view.Call(SCI_GETSELECTIONSTART), end = view.Call(SCI_GETSELECTIONEND);
+    return view.hwnd && view.Call(SCI_GETSELECTIONS) == 1 && !view.Call(SCI_SELECTIONISRECTANGLE) &&
+           view.Call(SCI_GETSELECTIONMODE) == SC_SEL_STREAM && end - start > kLongCopyBytes;
+}
+
+bool PutLongText(EditorView& view, std::string& text) {
+    const HWND keeper = KeeperWindow();
+    if (!keeper) return false;
+    // Handed to the keeper, which takes the clipboard (waiting for the program that had it to let go of
+    // it) while the window answers.
+    Progress progress;
+    progress.instruction = Tr(L"Copying...");
+    bool placed = false;
+    WindowHost* frame = host::Of(view.hwnd);
+    RunWithProgress(frame ? frame->Window() : GetAncestor(view.hwnd, GA_ROOT), progress, [&](Progress&) {
+        placed = SendMessageW(keeper, kMsgTake, 0, reinterpret_cast<LPARAM>(&text)) != 0;
+    });
+    return placed;
+}
+
 void CopyOfView(EditorView& view, bool allowLine) {
     const int64_t start = view.Call(SCI_GETSELECTIONSTART), end = view.Call(SCI_GETSELECTIONEND);
-    const bool stretch = view.Call(SCI_GETSELECTIONS) == 1 && !view.Call(SCI_SELECTIONISRECTANGLE) &&
-                         view.Call(SCI_GETSELECTIONMODE) == SC_SEL_STREAM;
-    const HWND keeper = view.hwnd && stretch && end - start > kLongCopyBytes ? KeeperWindow() : nullptr;
-    if (!keeper) {
+    if (!LongStretchSelected(view) || !KeeperWindow()) {
         view.Call(allowLine ? SCI_COPYALLOWLINE : SCI_COPY);
         return;
     }
@@ -160,16 +176,7 @@ void CopyOfView(EditorView& view, bool allowLine) {
             return !work.StopAsked();
         }))
         return;
-    // Handed to the keeper, which takes the clipboard (waiting for the program that had it to let go of
-    // it) while the window answers.
-    Progress progress;
-    progress.instruction = Tr(L"Copying...");
-    bool placed = false;
-    WindowHost* frame = host::Of(view.hwnd);
-    RunWithProgress(frame ? frame->Window() : GetAncestor(view.hwnd, GA_ROOT), progress, [&](Progress&) {
-        placed = SendMessageW(keeper, kMsgTake, 0, reinterpret_cast<LPARAM>(&text)) != 0;
-    });
-    if (!placed) return;
+    if (!PutLongText(view, text)) return;
     // A macro being recorded takes the copy as a step, as it takes the control's own: the control is
     // asked to copy with nothing selected, which it records and does nothing for.
     ViewState place;

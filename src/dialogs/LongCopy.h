@@ -1,6 +1,8 @@
 // Copy of a view's selection, whatever its size, with the window answering: Edit > Copy and the
 // editor's keys for it. User-interface thread only.
 #pragma once
+#include <cstdint>
+#include <string>
 
 class EditorView;
 
@@ -17,5 +19,14 @@ namespace dialogs {
 // copy starts another).
 void CopyOfView(EditorView& view, bool allowLine);
 void KeepCopiedText();
+
+// A selection copied that way is longer than this.
+constexpr int64_t kLongCopyBytes = int64_t{1} << 20;
+// Whether the view has one selection of one stretch of more than kLongCopyBytes.
+bool LongStretchSelected(const EditorView& view);
+// A long text (UTF-8, moved from) put on the clipboard for the system to ask for, as a long copy's is,
+// the window answering meanwhile and view's window owning the progress: false when the clipboard
+// could not be had.
+bool PutLongText(EditorView& view, std::string& text);
 
 }  // namespace dialogs

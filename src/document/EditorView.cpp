@@ -58,32 +58,55 @@ constexpr UINT_PTR kPaintSubclass = 3;
 
 EditActions g_editActions;
 
-// The editor's keys of Undo, Redo and Copy: the control takes them (its command for them does nothing)
-// and the view carries them out.
-enum class KeyAction { None, Undo, Redo, Copy };
+// The editor's keys of Undo, Redo, Copy, Cut and Paste: the control takes them (its command for them does
+// nothing) and the view carries them out. Delete and Backspace are the control's but for a selection of
+// much text, which the view deletes.
+enum class KeyAction { None, Undo, Redo, Copy, Cut, Paste, Delete, Back };
 KeyAction KeyActionOf(UINT msg, WPARAM key) {
     const bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0, alt = GetKeyState(VK_MENU) < 0;
     if (msg == WM_SYSKEYDOWN) return key == VK_BACK && alt && !ctrl && !shift ? KeyAction::Undo : KeyAction::None;
-    if (msg != WM_KEYDOWN || !ctrl || shift || alt) return KeyAction::None;
+    if (msg != WM_KEYDOWN || alt) return KeyAction::None;
+    if (!ctrl && !shift) return key == VK_DELETE ? KeyAction::Delete : key == VK_BACK ? KeyAction::Back : KeyAction::None;
+    if (!ctrl) return key == VK_DELETE ? KeyAction::Cut : key == VK_INSERT ? KeyAction::Paste : KeyAction::None;
+    if (shift) return KeyAction::None;
     switch (key) {
         case 'Z': return KeyAction::Undo;
         case 'Y': return KeyAction::Redo;
         case 'C':
         case VK_INSERT: return KeyAction::Copy;
+        case 'X': return KeyAction::Cut;
+        case 'V': return KeyAction::Paste;
         default: return KeyAction::None;
     }
 }
 
 // Brings what the control draws from up to date before each of its paints (EditorView::BeforePaint),
-// and carries out the keys of Undo, Redo and Copy.
+// and carries out the keys of Undo, Redo, Copy, Cut and Paste, and Delete and Backspace of much text.
 LRESULT CALLBACK PaintProc(HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR ref) {
     auto* view = reinterpret_cast<EditorView*>(ref);
     if (msg == WM_PAINT) view->BeforePaint();
     if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) {
-        if (const KeyAction action = KeyActionOf(msg, wp); action != KeyAction::None) {
+        const KeyAction action = KeyActionOf(msg, wp);
+        if ((action == KeyAction::Delete || action == KeyAction::Back) && g_editActions.replace &&
+            !view->SelectionEmpty()) {
+            // A selection of much text the view deletes; then the control takes the key as its own and
+            // does nothing, so that the character Backspace makes is not typed.
+            const unsigned message = action == KeyAction::Delete ? SCI_CLEAR : SCI_DELETEBACK;
+            if (g_editActions.replace(*view, {}, message)) {
+                const uptr_t key = action == KeyAction::Delete ? SCK_DELETE : SCK_BACK;
+                view->Call(SCI_ASSIGNCMDKEY, key, SCI_NULL);
+                const LRESULT result = DefSubclassProc(w, msg, wp, lp);
+                view->Call(SCI_ASSIGNCMDKEY, key, message);
+                return result;
+            }
+        } else if (action != KeyAction::None && action != KeyAction::Delete && action != KeyAction::Back) {
             const LRESULT result = DefSubclassProc(w, msg, wp, lp);
-            if (action == KeyAction::Copy) view->CopySelection(TheSettings.CopyLineWhenNoSelection);
-            else view->UndoStep(action == KeyAction::Redo);
+            switch (action) {
+                case KeyAction::Copy: view->CopySelection(TheSettings.CopyLineWhenNoSelection); break;
+                case KeyAction::Cut: view->CutSelection(TheSettings.CopyLineWhenNoSelection); break;
+                case KeyAction::Paste: view->PasteClipboard(); break;
+                default: view->UndoStep(action == KeyAction::Redo); break;
+            }
             return result;
         }
     }
@@ -148,9 +171,12 @@ bool EditorView::Create(HWND parent, int controlId, bool visible) {
     for (int i = 8; i <= 19; ++i)
         if (i != 15) Call(SCI_INDICSETUNDER, i, 1);
     for (const Setup& s : kBehaviour) Call(s.message, s.wParam, s.lParam);
-    // The keys of Undo, Redo and Copy are the view's (PaintProc): the control takes them and does nothing.
+    // The keys of Undo, Redo, Copy, Cut and Paste are the view's (PaintProc): the control takes them and
+    // does nothing.
     for (const sptr_t key : {KeyCombo('Z', SCMOD_CTRL), KeyCombo(SCK_BACK, SCMOD_ALT), KeyCombo('Y', SCMOD_CTRL),
-                             KeyCombo('C', SCMOD_CTRL), KeyCombo(SCK_INSERT, SCMOD_CTRL)})
+                             KeyCombo('C', SCMOD_CTRL), KeyCombo(SCK_INSERT, SCMOD_CTRL), KeyCombo('X', SCMOD_CTRL),
+                             KeyCombo(SCK_DELETE, SCMOD_SHIFT), KeyCombo('V', SCMOD_CTRL),
+                             KeyCombo(SCK_INSERT, SCMOD_SHIFT)})
         Call(SCI_ASSIGNCMDKEY, static_cast<uptr_t>(key), SCI_NULL);
     ApplyEditorSettings();
     return true;
@@ -236,37 +262,13 @@ void EditorView::ApplyEditorSettings() {
          s.VirtualSpace ? (SCVS_RECTANGULARSELECTION | SCVS_USERACCESSIBLE) : SCVS_RECTANGULARSELECTION);
     Call(SCI_SETMULTIPASTE, s.MultiPaste ? SC_MULTIPASTE_EACH : SC_MULTIPASTE_ONCE);
     Call(SCI_SETENDATLASTLINE, s.ScrollPastEnd ? 0 : 1);
-    // Ctrl+C and Ctrl+Insert copy the caret's line with the option on (CopySelection, from PaintProc).
-    bool copyLine = s.CopyLineWhenNoSelection;
-    // This control has no "cut allowing a line" command: with the option on, Ctrl+X is left to the
-    // view (see CutAllowLine), which does the same with the calls the control has.
-    if (copyLine)
-        Call(SCI_CLEARCMDKEY, KeyCombo('X', SCMOD_CTRL));
-    else
-        Call(SCI_ASSIGNCMDKEY, KeyCombo('X', SCMOD_CTRL), SCI_CUT);
+    // Ctrl+C and Ctrl+Insert copy the caret's line with the option on, and Ctrl+X and Shift+Delete cut it
+    // (CopySelection and CutSelection, from PaintProc).
     Call(SCI_CLEARCMDKEY, KeyCombo('L', SCMOD_CTRL | SCMOD_SHIFT));
     Call(SCI_CLEARCMDKEY, KeyCombo('T', SCMOD_CTRL | SCMOD_SHIFT));
     Call(SCI_CLEARCMDKEY, KeyCombo('D', SCMOD_CTRL));
     Call(SCI_CLEARCMDKEY, KeyCombo('U', SCMOD_CTRL));
     Call(SCI_CLEARCMDKEY, KeyCombo('U', SCMOD_CTRL | SCMOD_SHIFT));
-    // Ctrl+X reaches the view's window procedure when the control has no command for it.
-    if (copyLine && !GetPropW(hwnd, L"OrvaneCutLine")) {
-        SetPropW(hwnd, L"OrvaneCutLine", reinterpret_cast<HANDLE>(this));
-        SetWindowSubclass(
-            hwnd,
-            [](HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR ref) -> LRESULT {
-                auto* view = reinterpret_cast<EditorView*>(ref);
-                if (msg == WM_KEYDOWN && wp == 'X' && (GetKeyState(VK_CONTROL) & 0x8000) &&
-                    !(GetKeyState(VK_SHIFT) & 0x8000) && !(GetKeyState(VK_MENU) & 0x8000) &&
-                    TheSettings.CopyLineWhenNoSelection) {
-                    view->CutAllowLine();
-                    return 0;
-                }
-                if (msg == WM_NCDESTROY) RemovePropW(w, L"OrvaneCutLine");
-                return DefSubclassProc(w, msg, wp, lp);
-            },
-            1, reinterpret_cast<DWORD_PTR>(this));
-    }
     if (doc) {
         Call(SCI_SETTABWIDTH, s.TabWidth);
         Call(SCI_SETUSETABS, s.UseTabs ? 1 : 0);
@@ -295,6 +297,38 @@ void EditorView::UndoStep(bool redo) {
 void EditorView::CopySelection(bool allowLine) {
     if (g_editActions.copy) g_editActions.copy(*this, allowLine);
     else Call(allowLine ? SCI_COPYALLOWLINE : SCI_COPY);
+}
+
+void EditorView::CutSelection(bool allowLine) {
+    if (g_editActions.cut) g_editActions.cut(*this, allowLine);
+    else if (allowLine) CutAllowLine();
+    else Call(SCI_CUT);
+}
+
+void EditorView::PasteClipboard() {
+    if (g_editActions.paste) g_editActions.paste(*this);
+    else Call(SCI_PASTE);
+}
+
+void EditorView::DeleteSelection(bool back) {
+    const unsigned message = back ? SCI_DELETEBACK : SCI_CLEAR;
+    if (!g_editActions.replace || !g_editActions.replace(*this, {}, message)) Call(message);
+}
+
+void EditorView::ReplaceSelection(std::string_view text) {
+    if (!g_editActions.replace || !g_editActions.replace(*this, text, SCI_REPLACESEL)) ReplaceSel(text);
+}
+
+bool EditorView::AppendToClipboard(HWND owner, std::wstring& whole) {
+    whole.clear();
+    if (g_editActions.append) return g_editActions.append(*this, owner, whole);
+    const std::wstring added = ToWide(SelectionOrWord());
+    if (added.empty()) return false;
+    std::wstring old = GetClipboardText(owner);
+    if (!old.empty() && old.back() != L'\n') old += L"\r\n";
+    if (!SetClipboardText(owner, old + added)) return false;
+    whole = old + added;
+    return true;
 }
 
 void SetEditActions(const EditActions& actions) { g_editActions = actions; }

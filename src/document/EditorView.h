@@ -119,6 +119,19 @@ public:
     // program's edit actions (SetEditActions), else the control's own.
     void UndoStep(bool redo);
     void CopySelection(bool allowLine);
+    // Cut (allowLine as for Copy), Paste, Delete (Edit > Delete and the Delete key; Backspace with
+    // back) and the selection replaced by a text (Edit > Time/Date and the other inserts) of the
+    // editor's keys and of the Edit menu, as the control's own: through the program's edit actions,
+    // which keep the window answering whatever the size of the selection or of the clipboard's text.
+    void CutSelection(bool allowLine);
+    void PasteClipboard();
+    void DeleteSelection(bool back = false);
+    void ReplaceSelection(std::string_view text);
+    // Append to Clipboard: the selection (or the word at the caret) added to the clipboard's text on a
+    // line of its own, owner taking the clipboard. False when there was nothing to add or the clipboard
+    // could not be had; whole is then the clipboard's new text when it was put there whole (a text
+    // too long for the clipboard history leaves it empty).
+    bool AppendToClipboard(HWND owner, std::wstring& whole);
 
     // Spelling (src/languages/Spelling.cpp): acting on an entry chosen in the context menu's spelling
     // entries (a suggestion's id - 6400, or -1 to add the word to the dictionary and -2 to ignore it),
@@ -139,6 +152,12 @@ public:
 struct EditActions {
     void (*undo)(EditorView& view, bool redo) = nullptr;
     void (*copy)(EditorView& view, bool allowLine) = nullptr;
+    void (*cut)(EditorView& view, bool allowLine) = nullptr;
+    void (*paste)(EditorView& view) = nullptr;
+    // The selection replaced by text as the control's message (SCI_CLEAR, SCI_DELETEBACK or
+    // SCI_REPLACESEL) replaces it; false leaves it to the control's own.
+    bool (*replace)(EditorView& view, std::string_view text, unsigned message) = nullptr;
+    bool (*append)(EditorView& view, HWND owner, std::wstring& whole) = nullptr;
 };
 void SetEditActions(const EditActions& actions);
 

@@ -132,7 +132,7 @@ int PanelKindOfCommand(int id) {
 
 void InsertText(EditorView& view, std::wstring_view text) {
     if (!view.hwnd) return;
-    view.ReplaceSel(ToUtf8(text));
+    view.ReplaceSelection(ToUtf8(text));
 }
 
 std::optional<std::wstring> CodePointText(std::wstring_view answer) {
@@ -533,21 +533,16 @@ void Frame::RunOwnCommand(int id) {
             if (hasView) v.UndoStep(true);
             break;
         case cmd::EditCut:
-            if (!hasView) break;
-            if (TheSettings.CopyLineWhenNoSelection) {
-                v.CutAllowLine();
-            } else {
-                v.Call(SCI_CUT);
-            }
+            if (hasView) v.CutSelection(TheSettings.CopyLineWhenNoSelection);
             break;
         case cmd::EditCopy:
             if (hasView) v.CopySelection(TheSettings.CopyLineWhenNoSelection);
             break;
         case cmd::EditPaste:
-            if (hasView) v.Call(SCI_PASTE);
+            if (hasView) v.PasteClipboard();
             break;
         case cmd::EditDelete:
-            if (hasView) v.Call(SCI_CLEAR);
+            if (hasView) v.DeleteSelection();
             break;
         case cmd::EditSelectAll:
             if (hasView) v.Call(SCI_SELECTALL);
@@ -563,12 +558,10 @@ void Frame::RunOwnCommand(int id) {
             break;
         case cmd::EditAppendToClipboard:
             if (hasView) {
-                const std::wstring added = ToWide(v.SelectionOrWord());
-                if (added.empty()) break;
-                std::wstring old = GetClipboardText(hwnd);
-                if (!old.empty() && old.back() != L'\n') old += L"\r\n";
-                SetClipboardText(hwnd, old + added);
-                for (Feature* feature : Features().All()) feature->ClipboardCopied(old + added);
+                std::wstring whole;
+                if (!v.AppendToClipboard(hwnd, whole)) break;
+                if (!whole.empty())
+                    for (Feature* feature : Features().All()) feature->ClipboardCopied(whole);
                 Notify(Tr(L"Appended to the clipboard."), 5000);
             }
             break;

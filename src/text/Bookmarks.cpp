@@ -1,11 +1,15 @@
 #include "text/Bookmarks.h"
 
-#include <cstdint>
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/AnswerOutside.h"
+#include "base/HeldInput.h"
 #include "base/Text.h"
 #include "base/Translate.h"
 #include "dialogs/CopyEdit.h"
@@ -20,6 +24,8 @@ namespace {
 
 constexpr int kBookmarkMask = 1 << kMarkerBookmark;
 constexpr int kNoticeMilliseconds = 5000;
+// Bookmarks are set for about this long before the window answers again.
+constexpr int kSliceMs = 40;
 
 uptr_t U(int64_t value) { return static_cast<uptr_t>(value); }
 
@@ -29,6 +35,65 @@ bool Bookmarked(const EditorView& view, int64_t line) {
 
 void ToggleLine(const EditorView& view, int64_t line) {
     view.Call(Bookmarked(view, line) ? SCI_MARKERDELETE : SCI_MARKERADD, U(line), kMarkerBookmark);
+}
+
+// The lines with a bookmark, found from one to the next.
+std::vector<int64_t> MarkedLines(const EditorView& view) {
+    std::vector<int64_t> lines;
+    for (int64_t line = view.Call(SCI_MARKERNEXT, 0, kBookmarkMask); line >= 0;
+         line = view.Call(SCI_MARKERNEXT, U(line + 1), kBookmarkMask))
+        lines.push_back(line);
+    return lines;
+}
+
+// Bookmarks the lines a slice at a time, the window answering between the slices (held, when given,
+// sees Esc there: false, with the lines from done on left alone). The view does not draw meanwhile:
+// each marker added had it ask the system to redraw its margin, which under Wine took a tenth of a
+// millisecond a line.
+bool BookmarkLines(EditorView& view, size_t count, const std::function<int64_t(size_t)>& lineAt, held::Work* held,
+                   size_t& done) {
+    const bool shown = IsWindowVisible(view.hwnd) != FALSE;
+    if (shown) SendMessageW(view.hwnd, WM_SETREDRAW, FALSE, 0);
+    bool stopped = false;
+    auto began = std::chrono::steady_clock::now();
+    for (done = 0; done < count; ++done) {
+        view.Call(SCI_MARKERADD, U(lineAt(done)), kMarkerBookmark);
+        if ((done & 0x3FF) == 0x3FF &&
+            std::chrono::steady_clock::now() - began > std::chrono::milliseconds(kSliceMs)) {
+            AnswerOutside();
+            held::TakeWaiting();
+            if (held && held->StopAsked()) {
+                stopped = true;
+                ++done;
+                break;
+            }
+            began = std::chrono::steady_clock::now();
+        }
+    }
+    if (shown) {
+        SendMessageW(view.hwnd, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(view.hwnd, nullptr, FALSE);
+    }
+    return !stopped;
+}
+
+// Every line bookmarked that was not, and the other way round: the bookmarks all go at once, and the
+// lines without one get theirs in slices. Esc puts back the bookmarks as they were.
+void InvertBookmarks(EditorView& view) {
+    const std::vector<int64_t> marked = MarkedLines(view);
+    const int64_t count = view.Call(SCI_GETLINECOUNT);
+    std::vector<int64_t> unmarked;
+    unmarked.reserve(static_cast<size_t>(count) - marked.size());
+    for (int64_t line = 0, next = 0; line < count; ++line) {
+        if (static_cast<size_t>(next) < marked.size() && marked[static_cast<size_t>(next)] == line) ++next;
+        else unmarked.push_back(line);
+    }
+    held::Work work;
+    view.Call(SCI_MARKERDELETEALL, kMarkerBookmark);
+    size_t done = 0;
+    if (BookmarkLines(view, unmarked.size(), [&](size_t i) { return unmarked[i]; }, &work, done)) return;
+    view.Call(SCI_MARKERDELETEALL, kMarkerBookmark);
+    BookmarkLines(view, marked.size(), [&](size_t i) { return marked[i]; }, nullptr, done);
 }
 
 // The next bookmark after the caret's line, or the previous one before it, wrapping around the
@@ -155,12 +220,11 @@ void BookmarkCommand(WindowHost* frame, EditorView& view, int id) {
             const int64_t kept = static_cast<int64_t>(LinesToActOn(view, true).size());
             if (!RemoveLines(view, LinesToActOn(view, false))) break;
             view.Call(SCI_MARKERDELETEALL, kMarkerBookmark);
-            for (int64_t line = 0; line < kept; ++line) view.Call(SCI_MARKERADD, U(line), kMarkerBookmark);
+            size_t done = 0;
+            BookmarkLines(view, static_cast<size_t>(kept), [](size_t i) { return static_cast<int64_t>(i); }, nullptr, done);
             break;
         }
-        case cmd::BookmarkInvert:
-            for (int64_t line = 0, count = view.Call(SCI_GETLINECOUNT); line < count; ++line) ToggleLine(view, line);
-            break;
+        case cmd::BookmarkInvert: InvertBookmarks(view); break;
         default: break;
     }
 }

@@ -39,6 +39,9 @@ constexpr int kWholeWordMatchCase = SCFIND_WHOLEWORD | SCFIND_MATCHCASE;  // 6
 // kStyleSliceMs.
 constexpr int64_t kFirstStyleSlice = int64_t{64} << 10;
 constexpr double kStyleSliceMs = 40;
+// Lines of more text than this are moved, split and given new lines on a copy off the window's thread;
+// fewer the control handles itself.
+constexpr int64_t kLongSpan = int64_t{1} << 20;
 
 uptr_t U(int64_t value) { return static_cast<uptr_t>(value); }
 
@@ -253,6 +256,83 @@ void SplitSelectedLines(WindowHost* frame, EditorView& view, int) {
     view.Call(SCI_LINESSPLIT, U(zero * columns));
 }
 
+// Move Line Up and Down of lines that hold much text: the lines the selection touches (the caret's line
+// when nothing is selected) change places with the line above or below on a copy off the window's
+// thread, with the text and the selection the control's own move gives: the moved lines selected, the
+// caret at their start. Moving the last line up, or lines down past the last line, the document's line
+// break goes between them as the control puts it. Fewer lines, several selections, a rectangle and
+// folded text the control moves itself.
+void MoveLines(WindowHost*, EditorView& view, int id) {
+    const bool up = id == cmd::LineMoveUp;
+    const unsigned own = up ? SCI_MOVESELECTEDLINESUP : SCI_MOVESELECTEDLINESDOWN;
+    if (view.ReadOnly() || view.Call(SCI_GETSELECTIONS) != 1 || view.Call(SCI_SELECTIONISRECTANGLE) ||
+        !view.Call(SCI_GETALLLINESVISIBLE)) {
+        view.Call(own);
+        return;
+    }
+    const auto lineOf = [&](int64_t at) { return view.Call(SCI_LINEFROMPOSITION, U(at)); };
+    const auto lineStart = [&](int64_t line) { return view.Call(SCI_POSITIONFROMLINE, U(line)); };
+    const int64_t length = view.Call(SCI_GETLENGTH);
+    const int64_t startLine = lineOf(view.Call(SCI_GETSELECTIONSTART));
+    const int64_t from = lineStart(startLine);  // the moved lines' start
+    int64_t to = view.Call(SCI_GETSELECTIONEND);  // and their end
+    const int64_t endLine = lineOf(to);
+    bool noBreak = false;  // the moved lines are the document's last ones, the last without a break
+    if (to > lineStart(endLine) || from == to) {
+        to = lineStart(endLine + 1);
+        noBreak = to == length && lineOf(to) == endLine;
+    }
+    if ((from == 0 && up) || (to == length && !up) || from == to) return;
+    // The span that changes: the moved lines and the line above or below them.
+    const int64_t below = lineOf(to);
+    const bool pastLast = !up && below == view.Call(SCI_GETLINECOUNT) - 1;
+    const int64_t spanStart = up ? lineStart(startLine - 1) : from;
+    const int64_t spanEnd = up ? to : pastLast ? length : lineStart(below + 1);
+    if (spanEnd - spanStart <= kLongSpan) {
+        view.Call(own);
+        return;
+    }
+    const std::string eol = view.EolText();
+    int64_t caret = 0, anchor = 0;
+    dialogs::CopyEdit edit;
+    edit.instruction = Tr(L"Moving lines...");
+    edit.spans = {{spanStart, spanEnd}};
+    edit.wholeLines = true;
+    edit.work = [&](const std::vector<std::string>& in, std::vector<std::string>& out, dialogs::Progress&) {
+        const std::string_view text = in[0];
+        // Without its line break: the last line's break, or a CR LF as one.
+        const auto withoutBreak = [](std::string_view line) {
+            if (line.ends_with("\r\n")) line.remove_suffix(2);
+            else if (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+            return line;
+        };
+        std::string& result = out[0];
+        result.reserve(text.size() + eol.size());
+        if (up) {
+            const std::string_view above = text.substr(0, static_cast<size_t>(from - spanStart));
+            const std::string_view moved = text.substr(above.size());
+            result += moved;
+            if (noBreak) result += eol;
+            caret = spanStart;
+            anchor = spanStart + static_cast<int64_t>(result.size());
+            result += noBreak ? withoutBreak(above) : above;
+        } else {
+            const std::string_view moved = text.substr(0, static_cast<size_t>(to - spanStart));
+            const std::string_view next = text.substr(moved.size());
+            result += next;
+            if (pastLast) result += eol;
+            caret = spanStart + static_cast<int64_t>(result.size());
+            result += pastLast ? withoutBreak(moved) : moved;
+            anchor = spanStart + static_cast<int64_t>(result.size());
+        }
+        return true;
+    };
+    const dialogs::EditEnd end = dialogs::RunCopyEdit(view, edit).end;
+    if (end != dialogs::EditEnd::Changed && end != dialogs::EditEnd::Unchanged) return;
+    view.Call(SCI_SETSELECTION, U(caret), anchor);
+    view.Call(SCI_SCROLLCARET);
+}
+
 // A new empty line above the caret's, indented as that line, with the caret at its indentation.
 void InsertAbove(WindowHost*, EditorView& view, int) {
     const int64_t line = CaretLine(view);
@@ -424,8 +504,7 @@ void Send(WindowHost*, EditorView& view, int) {
 constexpr CommandRow kRows[] = {
     {cmd::LineDuplicate, cmd::LineDuplicate, Duplicate},
     {cmd::LineDelete, cmd::LineDelete, Send<SCI_LINEDELETE>},
-    {cmd::LineMoveUp, cmd::LineMoveUp, Send<SCI_MOVESELECTEDLINESUP>},
-    {cmd::LineMoveDown, cmd::LineMoveDown, Send<SCI_MOVESELECTEDLINESDOWN>},
+    {cmd::LineMoveUp, cmd::LineMoveDown, MoveLines},
     {cmd::LineJoin, cmd::LineJoin, JoinSelectedLines},
     {cmd::LineSplit, cmd::LineSplit, SplitSelectedLines},
     {cmd::LineSortAsc, cmd::LineRemoveBlank, LineListCommand},

@@ -152,4 +152,65 @@ TEST_F(LongCopyTest, TheEditorsKeysOfCopyUndoAndRedoKeepTheWindowAnswering) {
     });
 }
 
+// Edit > Cut, Delete and Paste of several MiB give the text, caret and clipboard the control's own give,
+// the window's thread only waiting, answering; each is one undo step. Esc leaves the text and the
+// clipboard as they were, with nothing to undo.
+TEST_F(LongCopyTest, CutDeleteAndPasteOfMuchTextLandAsOneStepAndStopOnEsc) {
+    const std::string text = Awkward(size_t{5} << 20);
+    std::string pasted;
+    for (int i = 0; pasted.size() < (size_t{3} << 20); ++i) pasted += "p" + std::to_string(i) + " \xC3\xA9\r\n";
+    const int64_t from = 7, to = static_cast<int64_t>(text.size()) - 5;
+    EditorView& view = View();
+    struct Case {
+        const char* name;
+        int id;
+        bool selected;            // [from, to) selected, else the caret at from
+        const std::string* clip;  // the clipboard's text before, else "before"
+    } cases[] = {
+        {"cut", cmd::EditCut, true, nullptr},
+        {"delete", cmd::EditDelete, true, nullptr},
+        {"paste at the caret", cmd::EditPaste, false, &pasted},
+        {"paste over a selection", cmd::EditPaste, true, &pasted},
+    };
+    for (const Case& c : cases) {
+        const std::wstring clip = c.clip ? ToWide(*c.clip) : L"before";
+        const auto setUp = [&] {
+            Show(text);
+            if (c.selected) view.SetSel(from, to);
+            else view.SetSel(from, from);
+            ASSERT_TRUE(SetClipboardText(frame->hwnd, clip));
+        };
+        // What the control's own command gives.
+        setUp();
+        view.Call(c.id == cmd::EditCut ? SCI_CUT : c.id == cmd::EditDelete ? SCI_CLEAR : SCI_PASTE);
+        const std::string own = view.Text();
+        const int64_t ownCaret = view.Call(SCI_GETCURRENTPOS);
+        const std::wstring ownClip = GetClipboardText(frame->hwnd);
+        for (const bool esc : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (esc ? ", Esc" : ""));
+            setUp();
+            if (esc) PostMessageW(view.hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
+            g_looks = 0;
+            dialogs::SetProgressLookHookForTests(CountLook);
+            frame->RunCommand(c.id);
+            dialogs::SetProgressLookHookForTests(nullptr);
+            if (esc) {
+                EXPECT_TRUE(view.Text() == text);
+                EXPECT_TRUE(GetClipboardText(frame->hwnd) == clip);
+                EXPECT_FALSE(view.Call(SCI_CANUNDO));
+                continue;
+            }
+            if (c.id != cmd::EditDelete) EXPECT_GT(g_looks, 0) << "the window's thread did not answer";
+            EXPECT_TRUE(view.Text() == own) << view.Call(SCI_GETLENGTH) << " bytes against " << own.size();
+            EXPECT_EQ(view.Call(SCI_GETCURRENTPOS), ownCaret);
+            EXPECT_EQ(view.Call(SCI_GETANCHOR), ownCaret);
+            const std::wstring now = GetClipboardText(frame->hwnd);
+            EXPECT_TRUE(now == ownClip) << now.size() << " units against " << ownClip.size();
+            view.Call(SCI_UNDO);
+            EXPECT_TRUE(view.Text() == text);
+            EXPECT_FALSE(view.Call(SCI_CANUNDO));
+        }
+    }
+}
+
 }  // namespace

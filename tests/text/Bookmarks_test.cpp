@@ -9,6 +9,7 @@
 
 #include "text/Bookmarks.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,34 @@ TEST_F(BookmarksTest, ToggleClearAndInvertWorkEvenOnAReadOnlyDocument) {
         Run(cmd::BookmarkClear);
         EXPECT_EQ(Bookmarks(), Lines{}) << readOnly;
         View().Call(SCI_SETREADONLY, 0);
+    }
+}
+
+// Inverting the bookmarks of a million lines: every line that had none has one and the others none, and
+// Esc while the lines get theirs puts back the bookmarks as they were. Each line toggled in turn held
+// the window for minutes, with no way to stop it.
+TEST_F(BookmarksTest, InvertingTheBookmarksOfAMillionLinesStopsOnEsc) {
+    std::string text;
+    text.reserve(size_t{8} << 20);
+    for (int i = 0; i < 1'000'000; ++i) text += "l" + std::to_string(i) + "\n";
+    const Lines marked = {0, 3, 500'000, 999'999};
+    for (const bool esc : {false, true}) {
+        SCOPED_TRACE(esc ? "Esc" : "to the end");
+        Set(text, marked);
+        if (esc) PostMessageW(View().hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
+        Run(cmd::BookmarkInvert);
+        if (esc) {
+            EXPECT_EQ(Bookmarks(), marked);
+            continue;
+        }
+        const int64_t lines = View().Call(SCI_GETLINECOUNT);
+        int64_t count = 0;
+        for (int64_t line = View().Call(SCI_MARKERNEXT, 0, 1 << kMarkerBookmark); line >= 0;
+             line = View().Call(SCI_MARKERNEXT, static_cast<uptr_t>(line + 1), 1 << kMarkerBookmark)) {
+            ++count;
+            EXPECT_EQ(std::count(marked.begin(), marked.end(), line), 0) << line;
+        }
+        EXPECT_EQ(count, lines - static_cast<int64_t>(marked.size()));
     }
 }
 

@@ -144,6 +144,11 @@ const Family kFamilies[] = {
          text::Run(f, v, cmd::LineDuplicate);
      }},
     {"remove unmarked lines", [](Frame* f, EditorView& v, StandIn&) { text::Run(f, v, cmd::BookmarkDeleteUnmarked); }},
+    {"move lines up",
+     [](Frame* f, EditorView& v, StandIn&) {
+         v.SetSel(v.Call(SCI_POSITIONFROMLINE, 1), v.Call(SCI_GETLENGTH));
+         text::Run(f, v, cmd::LineMoveUp);
+     }},
     {"line comments",
      [](Frame* f, EditorView& v, StandIn&) {
          f->SetLanguage(f->ActiveDoc(), Languages::Find("cpp"));
@@ -338,6 +343,47 @@ TEST_F(LongCommandsTest, AGrowingTextTakesBuffersMadeReadyOffTheWindowsThread) {
     const int taken = testsupport::WarmBlocksTakenDuring([&] { text::Run(frame, View(), cmd::CodeBase64Encode); });
     EXPECT_GT(TextOf(View()).size(), MillionLines().size());
     EXPECT_EQ(taken, 3);  // the copy, the text's buffer and its styles'
+}
+
+// Move Line Up and Down of lines that hold much text give the text and the selection the control's own
+// move gives, the last line's missing break included, as one undo step.
+TEST_F(LongCommandsTest, MovingLinesOfMuchTextGivesTheControlsOwnResultInOneStep) {
+    const std::string longLine(size_t{3} << 19, 'x');
+    struct Case {
+        const char* name;
+        std::string text;
+        int64_t anchorLine, caretLine;  // the selection from the start of one line to the start of another
+        int64_t caretColumn;             // added to the caret
+        int id;
+    } cases[] = {
+        {"the long line up", "a\n" + longLine + "\nb\nc\n", 1, 1, 2, cmd::LineMoveUp},
+        {"the long line down", "a\n" + longLine + "\nb\nc\n", 1, 1, 2, cmd::LineMoveDown},
+        {"the last line, without a break, up", "a\nb\n" + longLine, 2, 2, 0, cmd::LineMoveUp},
+        {"down past the last line", "a\n" + longLine + "\nb", 1, 1, 5, cmd::LineMoveDown},
+        {"two lines selected up", "a\nb\n" + longLine + "\nc\n", 1, 3, 0, cmd::LineMoveUp},
+        {"two lines selected down", "a\n" + longLine + "\nb\nc\nd", 0, 1, 3, cmd::LineMoveDown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto select = [&] {
+            SetText(View(), c.text);
+            View().SetSel(LineStart(View(), c.anchorLine), LineStart(View(), c.caretLine) + c.caretColumn);
+        };
+        select();
+        View().Call(c.id == cmd::LineMoveUp ? SCI_MOVESELECTEDLINESUP : SCI_MOVESELECTEDLINESDOWN);
+        const std::string own = TextOf(View());
+        const Sel ownSelection = Selection(View());
+        ASSERT_NE(own, c.text);
+        select();
+        watcher.looks = 0;
+        text::Run(frame, View(), c.id);
+        EXPECT_GE(watcher.looks, 1) << "moved on the window's thread";
+        EXPECT_TRUE(TextOf(View()) == own);
+        EXPECT_EQ(Selection(View()), ownSelection);
+        View().Call(SCI_UNDO);
+        EXPECT_TRUE(TextOf(View()) == c.text);
+        EXPECT_FALSE(View().Call(SCI_CANUNDO));
+    }
 }
 
 }  // namespace
