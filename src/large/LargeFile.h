@@ -46,8 +46,10 @@ struct FilterGroup {
 // The merged groups of a filter, the record of every line it shows, kept compact: pages of 64 groups,
 // each page the first group's offset, line and rank and then, group by group, the differences from the
 // group before and its mask (the same as the one before, its few line gaps, or its bytes), some four to
-// ten bytes a group. At most a group a 64 lines of the file (or a 64 KiB stretch), so the record of any
-// filter stays below two bits a line whatever it shows: 13 MiB or so for a log of 10 GiB. The bytes go in
+// ten bytes a group, fourteen at most where shown lines lie close. A new group starts only 64 lines or
+// 64 KiB after the one before it (or at a segment's start), so whatever the filter shows the record stays
+// under 1.8 bits a line of the file plus some 230 bytes a MiB: at most about 26 MiB for a log of 10 GiB
+// in lines of 100 bytes ("Errors only" on the benchmark's log keeps about 14 MiB). The bytes go in
 // blocks of a fixed size, which are never copied as the record grows. A group is read back by value;
 // reads in order decode each page once.
 class FilterGroups {
