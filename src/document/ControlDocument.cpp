@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstring>
 #include <map>
+#include <mutex>
+#include <string>
 #include <set>
 #include <forward_list>
 #include <memory>
@@ -52,6 +54,7 @@
 #include <scintilla/Scintilla.h>
 
 #include "document/EditorView.h"
+#include "document/WindowText.h"
 
 namespace control {
 namespace {
@@ -380,6 +383,120 @@ void FillIndicator(const EditorView& view, int indicator, const std::vector<std:
     }
     if (low < high)
         (doc->*Member(NotifyOf{}))(DocModification(ModificationFlags::ChangeIndicator | ModificationFlags::User, low, high - low));
+}
+
+namespace {
+
+bool Continuation(const SciDocument& doc, Sci::Position at) {
+    return (static_cast<unsigned char>(doc.CharAt(at)) & 0xC0) == 0x80;
+}
+
+// The UTF-16 code units of the bytes [from, to) as the window text gives them, from a position where its
+// conversion steps on to one where it steps on again.
+size_t UnitsOf(const SciDocument& doc, Sci::Position from, Sci::Position to) {
+    constexpr Sci::Position kPiece = Sci::Position{1} << 20;
+    Utf16Writer writer(nullptr, 0);
+    std::string piece;
+    for (Sci::Position at = from; at < to;) {
+        const Sci::Position n = std::min(kPiece, to - at);
+        piece.resize(static_cast<size_t>(n));
+        doc.GetCharRange(piece.data(), at, n);
+        at += n;
+        writer.Feed(piece, at == to);
+    }
+    return writer.Units();
+}
+
+// The conversion steps on at a byte that continues no sequence, and after three that do (no sequence
+// reaches back further). The last such position before pos (a change's start) that the bytes before pos
+// make one.
+Sci::Position StepBefore(const SciDocument& doc, Sci::Position pos) {
+    for (Sci::Position s = pos - 1; s >= 0 && s >= pos - 4; --s)
+        if (!Continuation(doc, s)) return s;
+    return pos >= 4 ? pos - 1 : 0;
+}
+
+// The first such position from end (a change's end) on that the bytes from end on make one.
+Sci::Position StepFrom(const SciDocument& doc, Sci::Position end) {
+    const Sci::Position length = doc.Length();
+    Sci::Position e = end;
+    for (; e < length && e < end + 3; ++e)
+        if (!Continuation(doc, e)) return e;
+    return std::min(e, length);
+}
+
+// The window text's length of one document, counted whole once and then kept as the document changes:
+// before each change the code units of the changed bytes, with those up to a step of the conversion on
+// either side, and after it those of the same span as the change left it.
+class WindowTextUnits final : public Scintilla::Internal::DocWatcher {
+public:
+    explicit WindowTextUnits(SciDocument& doc) : units_(UnitsOf(doc, 0, doc.Length())) {}
+    size_t Units(const SciDocument& doc) {
+        if (stale_) {
+            units_ = UnitsOf(doc, 0, doc.Length());
+            stale_ = false;
+        }
+        return units_;
+    }
+
+    void NotifyModified(SciDocument* doc, DocModification mh, void*) override {
+        using Scintilla::FlagSet;
+        const ModificationFlags flags = mh.modificationType;
+        const bool beforeDelete = FlagSet(flags, ModificationFlags::BeforeDelete);
+        if (beforeDelete || FlagSet(flags, ModificationFlags::BeforeInsert)) {
+            from_ = StepBefore(*doc, mh.position);
+            const Sci::Position to = StepFrom(*doc, mh.position + (beforeDelete ? mh.length : 0));
+            tail_ = doc->Length() - to;
+            before_ = UnitsOf(*doc, from_, to);
+            pending_ = true;
+        } else if (FlagSet(flags, ModificationFlags::InsertText) || FlagSet(flags, ModificationFlags::DeleteText)) {
+            // A change not announced (none is known) is counted anew at the next ask.
+            if (!pending_) {
+                stale_ = true;
+                return;
+            }
+            pending_ = false;
+            units_ = units_ - before_ + UnitsOf(*doc, from_, doc->Length() - tail_);
+        }
+    }
+    void NotifyDeleted(SciDocument* doc, void*) noexcept override;
+    void NotifyModifyAttempt(SciDocument*, void*) override {}
+    void NotifySavePoint(SciDocument*, void*, bool) override {}
+    void NotifyStyleNeeded(SciDocument*, void*, Sci::Position) override {}
+    void NotifyErrorOccurred(SciDocument*, void*, Scintilla::Status) override {}
+
+private:
+    size_t units_ = 0;
+    bool stale_ = false;
+    bool pending_ = false;
+    Sci::Position from_ = 0;  // the announced change's span: from here
+    Sci::Position tail_ = 0;  // to this many bytes before the end
+    size_t before_ = 0;       // its code units before the change
+};
+
+std::mutex g_unitsMutex;
+std::map<SciDocument*, WindowTextUnits*> g_units;
+
+void WindowTextUnits::NotifyDeleted(SciDocument* doc, void*) noexcept {
+    {
+        std::lock_guard lock(g_unitsMutex);
+        g_units.erase(doc);
+    }
+    delete this;
+}
+
+}  // namespace
+
+size_t WindowTextLength(void* documentPointer) {
+    auto* doc = static_cast<SciDocument*>(documentPointer);
+    if (!doc) return 0;
+    std::lock_guard lock(g_unitsMutex);
+    WindowTextUnits*& units = g_units[doc];
+    if (!units) {
+        units = new WindowTextUnits(*doc);
+        doc->AddWatcher(units, nullptr);
+    }
+    return units->Units(*doc);
 }
 
 }  // namespace control

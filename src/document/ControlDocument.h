@@ -50,6 +50,12 @@ void CheckLineLayout(const EditorView& view, int64_t line);
 // 100 MiB; this runs over it once. False, with nothing laid out, for any other line.
 bool LayOutPlainLine(const EditorView& view, int64_t line);
 
+// The length in UTF-16 code units of the window text (document/WindowText.h) of the control's document
+// that SCI_GETDOCPOINTER gave: counted whole at the first ask, then kept as the document changes, each
+// change counted over its own bytes and the few around it, so that a reader asking again and again costs
+// what changed since, not the document.
+size_t WindowTextLength(void* documentPointer);
+
 // SCI_INDICATORFILLRANGE of each [start, end) of ranges with the indicator and the current indicator
 // value, the views of the document told once for them all: told for each range, a view asks the system
 // to redraw its part each time, which under Wine goes to the display server every time.
