@@ -631,7 +631,9 @@ TEST_F(StoredFiles, EveryKeptFileGoesThroughEveryShape) {
                     EXPECT_TRUE(run.shows() || told(extra) != L"") << "read, or told why not";
                     if (run.change) run.change();
                     EXPECT_TRUE(Contains(bytes(), damagedLine)) << "the damaged line is never lost";
-                    if (run.holds) EXPECT_TRUE(run.holds("Users")) << "nor the rest";
+                    if (run.holds) {
+                        EXPECT_TRUE(run.holds("Users")) << "nor the rest";
+                    }
                     break;
                 }
                 case Shape::TooLarge: {
