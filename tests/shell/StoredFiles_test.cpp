@@ -175,7 +175,9 @@ TEST_F(StoredFiles, EveryWriterReplacesItsFileWholeOrNotAtAll) {
             w.write();
             SetSaveWriteLimiterForTests(nullptr);
             if (full) {
-                if (w.old.empty()) EXPECT_FALSE(FileExists(path)) << "no cut file";
+                if (w.old.empty()) {
+                    EXPECT_FALSE(FileExists(path)) << "no cut file";
+                }
                 else EXPECT_EQ(ReadFileBytes(path), w.old);
             } else {
                 const std::string written = ReadFileBytes(path);
@@ -604,7 +606,9 @@ TEST_F(StoredFiles, EveryKeptFileGoesThroughEveryShape) {
                     HeldFile::LetGo();
                     RetryHeldKeptFiles();
                     EXPECT_TRUE(run.shows()) << "read again once let go";
-                    if (run.holds) EXPECT_TRUE(run.holds("Users"));
+                    if (run.holds) {
+                        EXPECT_TRUE(run.holds("Users"));
+                    }
                     else EXPECT_EQ(bytes(), file);
                     break;
                 }
