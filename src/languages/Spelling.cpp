@@ -85,7 +85,7 @@ KeptEntries WordEntries(std::string_view text) {
     KeptEntries entries;
     for (const std::string& line : Split(text, '\n', true)) {
         const std::wstring word = ToWide(Trim(line));
-        if (!word.empty()) entries.push_back({word, L"", word});
+        if (!word.empty()) entries.push_back({word, {}, word});
     }
     return entries;
 }
@@ -147,7 +147,7 @@ void ReadUserWordsFile(const std::wstring& path) {
 KeptWrite WriteWaitingWords(const std::wstring& path, DWORD& error, const std::function<void(const std::wstring&)>& known) {
     UserWords& words = UserWordFiles()[Lower(path)];
     KeptEntries mine = words.asRead;
-    for (const std::wstring& word : words.waiting) mine.push_back({word, L"", word});
+    for (const std::wstring& word : words.waiting) mine.push_back({word, {}, word});
     EnsureFolder(ParentFolder(path));
     const KeptWrite written =
         WriteKeptEntries(path, WordsFormat(), KeptOptions(KeptKind::Dictionary), words.asRead, mine, &error);

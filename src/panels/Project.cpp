@@ -301,7 +301,7 @@ void ItemEntries(const Node& folder, const std::wstring& parentKey, const std::w
 
 KeptEntries ProjectEntries(const Node& root, const std::wstring& path) {
     KeptEntries entries{{kNameKey, root.name, L"Name"}};
-    ItemEntries(root, L"", ProjectFolderOf(path), entries);
+    ItemEntries(root, std::wstring(), ProjectFolderOf(path), entries);
     return entries;
 }
 

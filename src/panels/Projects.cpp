@@ -92,7 +92,7 @@ void ProjectPanel::OpenDialog() {
 
 void ProjectPanel::NewProject() {
     const std::wstring chosen = dialogs::SaveFile(OwnerOf(*this), L"New Project.ovproj", Tr(L"New Project"),
-                                                  Tr(L"Orvane project"), kProjectPattern, L"ovproj", L"");
+                                                  Tr(L"Orvane project"), kProjectPattern, L"ovproj", std::wstring());
     if (chosen.empty()) return;
     const std::wstring path = FullPath(chosen);
     ReplaceTree(MakeNode(NodeKind::Root, FileStem(path)), path);

@@ -250,7 +250,7 @@ namespace {
 
 KeptEntries Entries(std::initializer_list<std::pair<const wchar_t*, const wchar_t*>> list) {
     KeptEntries entries;
-    for (const auto& [key, value] : list) entries.push_back({key, value, L""});
+    for (const auto& [key, value] : list) entries.push_back({key, value, {}});
     return entries;
 }
 

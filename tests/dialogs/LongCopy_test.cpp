@@ -200,7 +200,9 @@ TEST_F(LongCopyTest, CutDeleteAndPasteOfMuchTextLandAsOneStepAndStopOnEsc) {
                 EXPECT_FALSE(view.Call(SCI_CANUNDO));
                 continue;
             }
-            if (c.id != cmd::EditDelete) EXPECT_GT(g_looks, 0) << "the window's thread did not answer";
+            if (c.id != cmd::EditDelete) {
+                EXPECT_GT(g_looks, 0) << "the window's thread did not answer";
+            }
             EXPECT_TRUE(view.Text() == own) << view.Call(SCI_GETLENGTH) << " bytes against " << own.size();
             EXPECT_EQ(view.Call(SCI_GETCURRENTPOS), ownCaret);
             EXPECT_EQ(view.Call(SCI_GETANCHOR), ownCaret);

@@ -674,7 +674,10 @@ TEST_F(LargeSearchTest, ParallelCountsAreThoseOfEachLineAlone) {
         text.append(i % 9, 'a');
         text += i % 5 == 0 ? "\xC3(b" : i % 7 == 0 ? "c\xFF\xFE" "b" : "\xC3\xA9" "b";
         text += i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r";
-        if (i % 50 == 0) text += std::string(3000, 'a') + "b\n\n";
+        if (i % 50 == 0) {
+            text.append(3000, 'a');
+            text += "b\n\n";
+        }
     }
     const File file = Write(text, {});
     const struct {
