@@ -46,7 +46,9 @@
 # and then stopped by Esc four tenths of the way through: the longest a message sent to the window waited
 # in either run, at most 250 ms, and from the Esc to the end at most 500 ms. The "findallagain" row: Find All
 # of "eta" in the document of 1,000,001 lines while the Find Results panel holds 200,000 lines of an earlier
-# search, which the new one lets go: the longest wait at most 250 ms.
+# search, which the new one lets go: the longest wait at most 250 ms, and at most half a second longer
+# than the same search with the panel holding nothing (the lines let go cost no time that grows with them;
+# while they were folded and cleared line by line, the window answered a screen reader but took no input).
 # The "sortci130", "reverse130", "replaceregex130" and "filterregex130" rows: Sort ignoring case, Reverse
 # Lines, Replace All of a regular
 # expression and Filter Lines of one on that document, run to their end, whose end (what the window does
@@ -562,15 +564,21 @@ mark_row() {
     "mark150k-nw" "$(get seconds "$nowrap")" - - - "$(get unanswered_ms "$nowrap")" "$(get unanswered_at "$nowrap")" - - - -
 }
 
-# findall_row NAME COMMAND FILE [stop]: Find All in the document, run to its end (the program's loop 1.5 s
-# after it), and with stop, stopped by Esc four tenths of the way through as well.
+# findall_row NAME COMMAND FILE [stop|after BASE]: Find All in the document, run to its end (the program's
+# loop 1.5 s after it); with stop, stopped by Esc four tenths of the way through as well; with after, at
+# most half a second longer than the command BASE on the same document.
 findall_row() {
-  local name=$1 command=$2 file=$3 out s ms end escms after verdict=ok escverdict=ok delay label notice
+  local name=$1 command=$2 file=$3 out s ms end escms after verdict=ok escverdict=ok delay label notice base=
   label="$name, $(( $(wc -l < "$file") )) lines ($(size_mb "$file"))"
+  if [ "${4:-}" = after ]; then base=$(get seconds "$(run "$5" "$file" "settle 1500")"); fi
   out=$(run "$command" "$file" "settle 1500")
   s=$(get seconds "$out"); ms=$(get unanswered_ms "$out"); notice=$(echo "$out" | sed -n 's/^notice //p')
   [ -n "$s" ] || { no_result "$label" "$name: the program gave no result"; return; }
   if is "$ms > 250"; then verdict=MISSED; missed; fi
+  if [ -n "$base" ]; then
+    notice="$notice $(printf '%.3f s without the lines held' "$base")"
+    if is "$s > $base + 0.5"; then verdict=MISSED; missed; fi
+  fi
   [ "$SMOKE" != 1 ] || verdict=-
   printf '%-12s %8.3f %8s %7s %8s %6.0fms %6.2f %9s %8s %5s %s   (run to its end, the loop 1.5 s after: %s)\n' \
     "$name" "$s" - - - "$ms" "$(get unanswered_at "$out")" - - - "$verdict" "$notice"
@@ -650,7 +658,7 @@ for r in "${ROWS[@]}"; do
     mark150k) mark_row ;;
     findall130) findall_row findall130 findall "$(big_document)" stop ;;
     findallci130) findall_row findallci130 findallci "$(big_document)" stop ;;
-    findallagain) TEXT_COMMANDS_BENCH_HELD=$(smoke_or 200000 2000) findall_row findallagain findallagain "$DOC" ;;
+    findallagain) TEXT_COMMANDS_BENCH_HELD=$(smoke_or 200000 2000) findall_row findallagain findallagain "$DOC" after findall ;;
     oneline50) oneline_row oneline50 50000000 ;;
     oneline130) oneline_row oneline130 130000000 ;;
     floor) row floor "$DOC" no cat ;;

@@ -25,6 +25,7 @@
 #include "search/FindDialog.h"
 #include "shell/FrameCommands.h"
 #include "support/TestSupport.h"
+#include "shell/Commands.h"
 #include "support/WindowTest.h"
 
 namespace {
@@ -223,6 +224,7 @@ TEST_F(FileBrowserTest, ListingSkipsVersionFoldersAndHiddenEntriesAndSortsAsTheS
 // before the window's shortcuts: F5 lists the folders again and F2 edits a name. The window's F5 typed
 // the time and date into the document, and its F2 went to the next bookmark.
 TEST_F(FileBrowserTest, TheTreesKeysReachItBeforeTheWindowsShortcuts) {
+    LoadShortcuts();  // the window's default keys, as after start-up
     Touch(L"k\\a.txt");
     FileBrowserPanel& panel = Panel();
     panel.AddRoot(temp_ / L"k", false);

@@ -25,6 +25,7 @@
 #include "search/FindInFiles.h"
 #include "search/Search.h"
 #include "shell/CommandTable.h"
+#include "shell/Commands.h"
 #include "support/TestSupport.h"
 #include "support/WindowTest.h"
 
@@ -323,6 +324,7 @@ TEST_F(ProjectPanelTest, RenamingCleansTheTextAndKeepsOrRestoresNames) {
 // reach the tree before the window's shortcuts: F2 renames, F5 refreshes, Delete removes, Enter opens.
 // The window's F2 (next bookmark) and F5 (the time and date typed into the document) took them first.
 TEST_F(ProjectPanelTest, TheTreesKeysReachItBeforeTheWindowsShortcuts) {
+    LoadShortcuts();  // the window's default keys, as after start-up
     EnsureFolder(temp_ / L"disk");
     Touch(L"file.txt");
     const std::wstring path = WriteProject(
