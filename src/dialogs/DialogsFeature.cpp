@@ -5,16 +5,13 @@
 #include "dialogs/LongCopy.h"
 #include "dialogs/LongEdits.h"
 #include "dialogs/Palette.h"
-#include "dialogs/Progress.h"
 #include "dialogs/Preferences.h"
 #include "dialogs/Printing.h"
 #include "dialogs/StyleConfigurator.h"
 #include "dialogs/WindowsDialog.h"
-#include "document/Document.h"
 #include "document/EditorView.h"
 #include "shell/CommandTable.h"
 #include "shell/Features.h"
-#include "shell/Host.h"
 
 namespace {
 
@@ -45,25 +42,12 @@ private:
     WindowHost& window_;
 };
 
-// A save's writing waits as long work does: the window answers and keeps what the user gives for after
-// it, progress shows after a moment, and Esc stops it while it may stop.
-void WaitForSave(const std::wstring& instruction, uint64_t total,
-                 const std::function<void(const std::function<bool()>& stopAsked, std::atomic<uint64_t>& done)>& work) {
-    dialogs::Progress progress;
-    progress.instruction = instruction;
-    progress.total = total;
-    WindowHost* frame = host::Latest();
-    dialogs::RunWithProgress(frame ? frame->Window() : GetActiveWindow(), progress,
-                             [&](dialogs::Progress& p) { work([] { return dialogs::StopAsked(); }, p.done); });
-}
-
 class DialogsFeature final : public Feature {
 public:
     const char* Name() const override { return "dialogs"; }
     std::unique_ptr<WindowPart> Attach(WindowHost& window) override { return MakePart<DialogsPart>(window); }
     // Undo, Redo, Copy, Cut, Paste and Delete of much text keep the window answering, as the commands
     // that change it do.
-    // So does a save's writing.
     void Start() override {
         EditActions actions;
         actions.undo = dialogs::UndoOrRedo;
@@ -73,7 +57,6 @@ public:
         actions.replace = dialogs::ReplaceLongSelection;
         actions.append = dialogs::AppendOfView;
         SetEditActions(actions);
-        SetSaveWaiter(WaitForSave);
     }
     // A long copy's text still owed to the clipboard is made before the program ends.
     void Shutdown() override { dialogs::KeepCopiedText(); }

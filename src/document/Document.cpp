@@ -1,19 +1,17 @@
 #include "document/Document.h"
 
 #include <algorithm>
-#include <atomic>
-#include <new>
+#include <cstring>
+#include <functional>
 
 #include <ILoader.h>
 
 #include "base/AnswerOutside.h"
-#include "base/FileIdentity.h"
 #include "base/HeldInput.h"
 #include "base/SafeWrite.h"
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "base/Translate.h"
-#include "document/ControlDocument.h"
 #include "document/EditorView.h"
 #include "document/FileText.h"
 #include "document/Languages.h"
@@ -26,33 +24,43 @@ constexpr size_t kPiece = 64u * 1024 * 1024;
 // The first language of the registry.
 const Language* NormalText() { return Languages::all.empty() ? nullptr : Languages::all.front().get(); }
 
-// What a write on a worker shares with the window's thread that waits for it: whether the user asked it
-// to stop (asked between the pieces where it may stop), and the bytes written so far.
-struct WriteWatch {
-    std::function<bool()> stopAsked;
-    std::atomic<uint64_t>* done = nullptr;
-    bool stopped = false;  // it stopped when asked
-};
+// A text as a writer reads it, a slice at a time: each is given in order to the function, which says
+// whether to go on; false when the text could not be read whole or a slice said to stop. There is at
+// least one slice (an empty text's is empty), and each ends on a character's start.
+using TextSlices = std::function<bool(const std::function<bool(std::string_view)>& slice)>;
 
-// Writes a text in an encoding to an open file, piece by piece; false with the error text set. With a
-// watch that may stop it, it stops between two pieces when asked (false, the error text empty).
-bool WriteText(HANDLE file, std::string_view text, Encoding encoding, std::wstring& error,
-               WriteWatch* watch = nullptr, bool mayStop = false) {
-    DWORD code = 0;
-    bool wrote = true;
-    const bool converted = EncodeInPieces(text, encoding, [&](std::string_view bytes) {
-        if (mayStop && watch && watch->stopAsked && watch->stopAsked()) {
-            watch->stopped = true;
-            return wrote = false;
-        }
-        wrote = WriteAllBytes(file, bytes, code);
-        if (watch && watch->done) *watch->done += bytes.size();
-        return wrote;
+// Encodes the slices in an encoding, its byte-order mark before the first only: each piece of bytes to
+// write; false when write said to stop or the text could not be converted (converted false).
+bool EncodeSlices(const TextSlices& text, Encoding encoding, const std::function<bool(std::string_view)>& write,
+                  bool& converted) {
+    converted = true;
+    bool first = true;
+    return text([&](std::string_view slice) {
+        Encoding piece = encoding;
+        piece.bom = encoding.bom && first;
+        first = false;
+        bool stopped = false;
+        const bool done = EncodeInPieces(slice, piece, [&](std::string_view bytes) {
+            stopped = !write(bytes);
+            return !stopped;
+        });
+        converted = done || stopped;
+        return done;
     });
-    if (watch && watch->stopped) error.clear();
-    else if (!wrote) error = ErrorText(code);
+}
+
+// Writes a text in an encoding to an open file, piece by piece; false with the error text set.
+bool WriteText(HANDLE file, const TextSlices& text, Encoding encoding, std::wstring& error) {
+    DWORD code = 0;
+    bool wrote = true, converted = true;
+    const bool whole = EncodeSlices(text, encoding, [&](std::string_view bytes) {
+        wrote = WriteAllBytes(file, bytes, code);
+        return wrote;
+    }, converted);
+    if (!wrote) error = ErrorText(code);
     else if (!converted) error = Format(L"The text could not be converted to {0}.", EncodingName(encoding));
-    return wrote && converted;
+    else if (!whole) error = ErrorText(ERROR_READ_FAULT);
+    return whole;
 }
 
 // Writes a text over a file in place (made when missing), from its start, and cuts what is left of
@@ -61,16 +69,18 @@ bool WriteText(HANDLE file, std::string_view text, Encoding encoding, std::wstri
 // before the file is opened, which tells its length and finds a character the encoding cannot hold
 // before anything is written; room for it is then reserved, so that a full disk stops the write
 // before an old byte is touched. `touched` says whether the file was written (part-way when it failed).
-bool WriteInPlace(const std::wstring& path, std::string_view text, Encoding encoding, std::wstring& error,
-                  bool& touched, WriteWatch* watch = nullptr) {
+bool WriteInPlace(const std::wstring& path, const TextSlices& text, Encoding encoding, std::wstring& error,
+                  bool& touched) {
     touched = false;
     uint64_t length = 0;
     const DiskStamp existing = StampOf(path);
-    if (existing.present && existing.size > 0 && !EncodeInPieces(text, encoding, [&](std::string_view bytes) {
+    bool converted = true;
+    if (existing.present && existing.size > 0 && !EncodeSlices(text, encoding, [&](std::string_view bytes) {
             length += bytes.size();
             return true;
-        })) {
-        error = Format(L"The text could not be converted to {0}.", EncodingName(encoding));
+        }, converted)) {
+        error = converted ? ErrorText(ERROR_READ_FAULT)
+                          : Format(L"The text could not be converted to {0}.", EncodingName(encoding));
         return false;
     }
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -85,7 +95,7 @@ bool WriteInPlace(const std::wstring& path, std::string_view text, Encoding enco
         return false;
     }
     touched = true;
-    bool ok = WriteText(file, text, encoding, error, watch);
+    bool ok = WriteText(file, text, encoding, error);
     if (ok && !SetEndOfFile(file)) {
         error = ErrorText(GetLastError());
         ok = false;
@@ -96,9 +106,14 @@ bool WriteInPlace(const std::wstring& path, std::string_view text, Encoding enco
 
 // A conversion that cannot work fails on the first piece: trying that piece tells before any file is
 // touched.
-bool CanEncode(std::string_view text, Encoding encoding, std::wstring& error) {
-    const size_t probe = encoding_detail::Utf8PieceLength(text, 0, 65536);
-    if (EncodeInPieces(text.substr(0, probe), encoding, [](std::string_view) { return true; })) return true;
+bool CanEncode(const TextSlices& text, Encoding encoding, std::wstring& error) {
+    bool can = true;
+    text([&](std::string_view first) {
+        const size_t probe = encoding_detail::Utf8PieceLength(first, 0, 65536);
+        can = EncodeInPieces(first.substr(0, probe), encoding, [](std::string_view) { return true; });
+        return false;
+    });
+    if (can) return true;
     error = Format(L"The text could not be converted to {0}.", EncodingName(encoding));
     return false;
 }
@@ -164,12 +179,12 @@ struct TextWrite {
 // place. Every write in place reserves the room for the new text first, and a failure after the old
 // bytes were touched says the file may hold part of it. A file that no longer has the `expected` stamp
 // (another program wrote it) is left alone. The error text says why when the text was not written.
-TextWrite WriteTextOver(const std::wstring& destination, bool isFile, std::string_view text, Encoding encoding,
-                        const DiskStamp* expected, std::wstring& error, bool safe, WriteWatch* watch) {
+TextWrite WriteTextOver(const std::wstring& destination, bool isFile, const TextSlices& text, Encoding encoding,
+                        const DiskStamp* expected, bool safe, std::wstring& error) {
     TextWrite outcome;
     const auto writeDirectly = [&] {
         bool touched = false;
-        if (WriteInPlace(destination, text, encoding, error, touched, watch)) {
+        if (WriteInPlace(destination, text, encoding, error, touched)) {
             outcome.end = TextWrite::Written;
         } else if (touched) {
             outcome.touched = true;
@@ -179,13 +194,10 @@ TextWrite WriteTextOver(const std::wstring& destination, bool isFile, std::strin
     };
     if (!safe) return writeDirectly();
     std::wstring writeError;
-    // Only the temporary file's write may stop: stopped, it goes and the file is as it was. A write of
-    // the file itself in place (after it) runs to its end.
-    int writes = 0;
     const SafeWriteResult result = ReplaceThroughTemporary(
         destination,
         [&](HANDLE file, DWORD& code) {
-            if (WriteText(file, text, encoding, writeError, watch, writes++ == 0)) return true;
+            if (WriteText(file, text, encoding, writeError)) return true;
             code = ERROR_WRITE_FAULT;
             return false;
         },
@@ -210,9 +222,8 @@ TextWrite WriteTextOver(const std::wstring& destination, bool isFile, std::strin
             error = ErrorText(result.error);
             break;
         case SafeWriteResult::WriteFailed:
-            // A failed write (a full disk, say) leaves the target as it was; so does a stop.
-            if (watch && watch->stopped) error.clear();
-            else error = writeError.empty() ? ErrorText(result.error) : writeError;
+            // A failed write (a full disk, say) leaves the target as it was.
+            error = writeError.empty() ? ErrorText(result.error) : writeError;
             break;
         case SafeWriteResult::Unresolved:  // resolved before; a link changed meanwhile is left alone
             error = ErrorText(result.error);
@@ -587,113 +598,102 @@ bool Document::HasNonAsciiInEncoding() const {
 
 namespace {
 
-SaveWaiter g_saveWaiter = nullptr;
+// The editing control's text is handed to a writer this much at a time.
+constexpr int64_t kSliceBytes = int64_t{8} << 20;
 
-// About the bytes a text becomes in an encoding, for the progress of its writing.
-uint64_t WrittenEstimate(std::string_view text, Encoding encoding) {
-    const uint64_t bytes = text.size();
-    switch (encoding.codePage) {
-        case kCpUtf16Le:
-        case kCpUtf16Be: return bytes * 2;
-        case kCpUtf32Le:
-        case kCpUtf32Be: return bytes * 4;
-        default: return bytes;
+// Writes a document's text on a worker while the window's thread answers other threads and programs, its
+// input left in the queue for after it and closes kept (as during any long work). The document is held
+// against changes meanwhile (a change sent to it is refused, as during any change), so what is written
+// is its text as it stands; the writer reads it a slice at a time, each copied out of the editing
+// control on the window's thread, so no copy of the whole text is made. False when the work could not
+// run to its end (there was not the memory for it).
+class SlicedWrite {
+public:
+    explicit SlicedWrite(const Document& doc) : doc_(doc) {
+        HostLease lease(doc_);
+        length_ = lease.View().Call(SCI_GETLENGTH);
+        held_ = undosteps::HoldChanges(lease.View());
     }
-}
+    ~SlicedWrite() { undosteps::ReleaseChanges(held_); }
+    SlicedWrite(const SlicedWrite&) = delete;
+    SlicedWrite& operator=(const SlicedWrite&) = delete;
 
-// Runs a save's writing on a worker, the window's thread waiting as the program has it wait
-// (SetSaveWaiter), else answering other threads and programs meanwhile, its input left in the queue.
-// False when the work did not run to its end (an exception ended it).
-bool WaitForWriting(const std::wstring& instruction, uint64_t total, const std::function<void(WriteWatch&)>& work) {
-    bool ended = false;
-    const auto run = [&](const std::function<bool()>& stopAsked, std::atomic<uint64_t>& done) {
-        WriteWatch watch{stopAsked, &done};
-        work(watch);
-        ended = true;
-    };
-    if (g_saveWaiter) {
-        g_saveWaiter(instruction, total, run);
-        return ended;
-    }
-    held::Work busy;
-    std::atomic<uint64_t> done{0};
-    try {
-        AnswerOutsideWhile([&](const OnWaitingThread&) { run(nullptr, done); });
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return ended;
-}
-
-}  // namespace
-
-void SetSaveWaiter(SaveWaiter waiter) { g_saveWaiter = waiter; }
-
-bool Document::TakeText(std::string& text, undosteps::HistoryMark& mark) const {
-    // A change meanwhile (the window answers between the pieces) has the copy made again.
-    for (int tries = 0; tries < 3; ++tries) {
-        const int64_t changes = changeCount;
-        int64_t length = 0;
-        {
-            HostLease lease(*this);
-            length = lease.View().Call(SCI_GETLENGTH);
-            mark = undosteps::MarkHistory(lease.View());
-        }
-        text.clear();
+    bool Run(const std::function<void(const TextSlices& text)>& work) {
+        held::Work busy;
+        bool ended = false;
         try {
-            if (!control::ReserveCopy(text, static_cast<size_t>(length))) return false;
+            AnswerOutsideWhile([&](const OnWaitingThread& onWaiting) {
+                work([&](const std::function<bool(std::string_view)>& each) { return Slices(onWaiting, each); });
+                ended = true;
+            });
         } catch (const std::bad_alloc&) {
             return false;
         }
-        bool whole = true;
-        for (int64_t at = 0; at < length;) {
-            int64_t n = 0;
-            {
-                // The worker host is lent for each piece alone: nothing may use it while the window answers.
-                HostLease lease(*this);
-                if (lease.View().Call(SCI_GETLENGTH) == length) n = control::CopyPiece(lease.View(), at, length, text);
-            }
-            if (n <= 0) {
-                whole = false;
-                break;
-            }
-            at += n;
-            if (at < length) AnswerOutside();
-        }
-        if (whole && changeCount == changes) return true;
+        return ended;
     }
-    return false;
-}
+
+private:
+    bool Slices(const OnWaitingThread& onWaiting, const std::function<bool(std::string_view)>& each) const {
+        std::string slice;
+        int64_t at = 0;
+        do {
+            bool read = false;
+            onWaiting([&] {
+                HostLease lease(doc_);
+                read = Read(lease.View(), at, slice);
+            });
+            if (!read) return false;
+            at += static_cast<int64_t>(slice.size());
+            if (!each(slice)) return false;
+        } while (at < length_);
+        return true;
+    }
+
+    // The slice from at: up to kSliceBytes, ending after a line break near its end where there is one (a
+    // code page with shift states ends a line in its first state), else on a character's start; copied
+    // from both sides of the control's gap without moving it.
+    bool Read(const EditorView& view, int64_t at, std::string& slice) const {
+        if (view.Call(SCI_GETLENGTH) != length_) return false;
+        int64_t end = std::min(length_, at + kSliceBytes);
+        if (end < length_) {
+            const int64_t line = view.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(end));
+            const int64_t lineStart = view.Call(SCI_POSITIONFROMLINE, static_cast<uptr_t>(line));
+            if (lineStart > at + kSliceBytes / 2) end = lineStart;
+            else end = view.Call(SCI_POSITIONBEFORE, static_cast<uptr_t>(end + 1));
+            if (end <= at) end = std::min(length_, at + kSliceBytes);
+        }
+        slice.resize(static_cast<size_t>(end - at) + 1);
+        Sci_TextRangeFull range{{at, end}, slice.data()};
+        view.Call(SCI_GETTEXTRANGEFULL, 0, reinterpret_cast<sptr_t>(&range));
+        slice.resize(static_cast<size_t>(end - at));
+        return true;
+    }
+
+    const Document& doc_;
+    int64_t length_ = 0;
+    void* held_ = nullptr;
+};
+
+}  // namespace
 
 bool Document::WriteCopy(const std::wstring& target, std::wstring& error) {
     if (NoEditingControl(error)) return false;
-    std::string text;
-    undosteps::HistoryMark mark;
-    if (!TakeText(text, mark)) {
-        error = ErrorText(ERROR_NOT_ENOUGH_MEMORY);
-        return false;
-    }
     const Encoding written = encoding;
     const bool safe = TheSettings.SafeSave;
     const std::wstring own = path;
     bool ownFile = false;
     TextWrite outcome;
     std::wstring failure;
-    saving = true;
-    const bool ended = WaitForWriting(Format(L"Saving {0}...", FileName(target)), WrittenEstimate(text, written),
-                                      [&](WriteWatch& watch) {
-        const std::string_view all(text);
+    SlicedWrite write(*this);
+    const bool ended = write.Run([&](const TextSlices& text) {
         std::wstring destination;
         bool targetIsFile = false;
-        if (!CanEncode(all, written, failure) || !WritableTarget(target, destination, targetIsFile, failure)) return;
+        if (!CanEncode(text, written, failure) || !WritableTarget(target, destination, targetIsFile, failure)) return;
         // Asked before the write: the file that a rename puts in its place is another file by identity.
         ownFile = !own.empty() && SameFile(own, target);
         // No backup copy, and the user who chose to replace the file decided about another program's text.
-        outcome = WriteTextOver(destination, targetIsFile, all, written, nullptr, failure, safe, &watch);
-        // The copy of the text is let go of here, off the window's thread.
-        std::string().swap(text);
+        outcome = WriteTextOver(destination, targetIsFile, text, written, nullptr, safe, failure);
     });
-    saving = false;
     error = ended ? failure : ErrorText(ERROR_NOT_ENOUGH_MEMORY);
     // What the copy wrote over the document's own file is not another program's change: the next save
     // does not ask about it.
@@ -708,16 +708,8 @@ bool Document::Save(const std::wstring& target, std::wstring& error, bool overwr
         return false;
     }
     if (NoEditingControl(error)) return false;
-    // What is written is the text as it stands now, copied out of the editing control a piece at a time
-    // while the window answers; a worker encodes and writes it, the window answering meanwhile.
-    std::string text;
-    undosteps::HistoryMark mark;
-    const int64_t changes = changeCount;
-    if (!TakeText(text, mark)) {
-        error = ErrorText(ERROR_NOT_ENOUGH_MEMORY);
-        return false;
-    }
-    const int64_t taken = changeCount;
+    // The text is encoded and written by a worker, read out of the editing control a slice at a time,
+    // while the window answers (SlicedWrite); what the worker needs of the document is taken first.
     const Encoding written = encoding;
     const bool safe = TheSettings.SafeSave, backup = TheSettings.BackupOnSave;
     const std::wstring own = path;
@@ -725,13 +717,11 @@ bool Document::Save(const std::wstring& target, std::wstring& error, bool overwr
     bool ownFile = false, refused = false;
     TextWrite outcome;
     std::wstring failure;
-    saving = true;
-    const bool ended = WaitForWriting(Format(L"Saving {0}...", FileName(target)), WrittenEstimate(text, written),
-                                      [&](WriteWatch& watch) {
-        const std::string_view all(text);
+    SlicedWrite write(*this);
+    const bool ended = write.Run([&](const TextSlices& text) {
         std::wstring destination;
         bool targetIsFile = false;
-        if (!CanEncode(all, written, failure) || !WritableTarget(target, destination, targetIsFile, failure)) return;
+        if (!CanEncode(text, written, failure) || !WritableTarget(target, destination, targetIsFile, failure)) return;
         // The document's own file is overwritten only while it is what the document last read or wrote:
         // another program's newer text is not replaced unasked. A file that went meanwhile is put back.
         const DiskStamp* expected = nullptr;
@@ -747,8 +737,8 @@ bool Document::Save(const std::wstring& target, std::wstring& error, bool overwr
             }
         }
         if (targetIsFile && backup) {
-            // The copy is made like a save, never through a link planted in the copy's name, and the file is
-            // replaced only once its copy is there.
+            // The copy is made like a save, never through a link planted in the copy's name, and the file
+            // is replaced only once its copy is there.
             const std::wstring copyName = destination + L".bak";
             const SafeWriteResult copied = WriteBackupCopy(destination, copyName);
             if (copied.outcome == SafeWriteResult::Stopped) {
@@ -762,11 +752,8 @@ bool Document::Save(const std::wstring& target, std::wstring& error, bool overwr
                 return;
             }
         }
-        outcome = WriteTextOver(destination, targetIsFile, all, written, expected, failure, safe, &watch);
-        // The copy of the text is let go of here, off the window's thread.
-        std::string().swap(text);
+        outcome = WriteTextOver(destination, targetIsFile, text, written, expected, safe, failure);
     });
-    saving = false;
     error = ended ? failure : ErrorText(ERROR_NOT_ENOUGH_MEMORY);
     if (refused) return RefuseChanged(target, error, changedOnDisk);
     // A write of the file itself that failed part-way changed it: that is this save's doing, not another
@@ -774,24 +761,19 @@ bool Document::Save(const std::wstring& target, std::wstring& error, bool overwr
     if (outcome.touched && ownFile) RefreshDiskStamp();
     if (!outcome.left.empty()) leftTemporary = outcome.left;
     if (outcome.end == TextWrite::Changed) return RefuseChanged(target, error, changedOnDisk);
-    // Failed, or stopped (the error text empty): the file is as the error says, the document as it was.
     if (outcome.end != TextWrite::Written) return false;
     if (!leftTemporary.empty()) {
         DeleteFileW(leftTemporary.c_str());
         leftTemporary.clear();
     }
     {
-        // The saved state is the text that was written. A document changed since it was taken has its
-        // saved state where the text was then, while its history still leads there as it did; else it
-        // counts as changed until it is saved again (forced).
+        // The saved state is the text that was written: the document took no change meanwhile.
         HostLease lease(*this);
-        forceModified = false;
-        if (changeCount == changes && taken == changes) lease.View().Call(SCI_SETSAVEPOINT);
-        else forceModified = !undosteps::SetSavePointAt(lease.View(), mark);
-        modified = forceModified || lease.View().Call(SCI_GETMODIFY) != 0;
+        lease.View().Call(SCI_SETSAVEPOINT);
     }
     path = FullPath(target);
     remote.reset();
+    modified = false;
     goneNoticed = false;
     invalidEncoding.reset();
     invalidPos = -1;
@@ -834,8 +816,7 @@ void Document::RefreshDiskStamp() {
 }
 
 bool Document::ChangedOnDisk() {
-    // The file this program is writing is no other program's change.
-    if (path.empty() || saving) return false;
+    if (path.empty()) return false;
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!FileStamp(path, data)) return !goneNoticed;
     return CompareFileTime(&data.ftLastWriteTime, &diskTime) != 0 || StampSize(data) != diskSize;

@@ -2,7 +2,6 @@
 #pragma once
 #include <windows.h>
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,7 +14,6 @@
 #include "base/SafeWrite.h"
 #include "document/DocumentSource.h"
 #include "document/Encoding.h"
-#include "document/UndoSteps.h"
 
 struct Language;
 class LargeFile;
@@ -69,7 +67,6 @@ public:
     std::wstring title;
     bool isVirtual = false;
     bool locked = false;
-    bool saving = false;  // Save or WriteCopy writes its file (a worker does, the window answering)
     SourceSlot<LargeFile, false> largeFile;  // a file too large to read whole, shown a stretch at a time
     char csvDelimiter = 0;  // the CSV delimiter the user chose; 0 detects it (not saved)
     std::shared_ptr<LineFilter> filter;
@@ -106,19 +103,18 @@ public:
     bool LosesCharacters() const;
     // Whether the text holds a character beyond ASCII that its encoding holds (HasNonAsciiInEncoding).
     bool HasNonAsciiInEncoding() const;
-    // Writes the text in the document's encoding to a file (Save a Copy As) as Save writes it (by a
-    // worker, through a temporary file beside it and one rename, in place where Save writes in place,
-    // a stop leaving the file as it was and the error text empty), but with no backup
+    // Writes the text in the document's encoding to a file (Save a Copy As) as Save writes it (through a
+    // temporary file beside it and one rename, in place where Save writes in place), but with no backup
     // copy; the document keeps its path, modified state and encoding. A copy onto the document's own
     // file (however its path is spelled) leaves the document knowing that file as it is now.
     bool WriteCopy(const std::wstring& target, std::wstring& error);
     // Writes the text to `target` (Save, Save As). The document's own file is overwritten only while it
     // is the file the document last read or wrote: one another program wrote since is left as it is,
-    // false with `changedOnDisk` set, unless `overwriteChanged` says the user chose to overwrite it. The
-    // text is taken as it stands and written by a worker while the window answers (SetSaveWaiter); a
-    // stop asked during the write of the temporary file leaves the file as it was: false, the error
-    // text empty. The saved state is the text that was written, even where the document changed
-    // meanwhile (a change since counts as one).
+    // false with `changedOnDisk` set, unless `overwriteChanged` says the user chose to overwrite it. A
+    // worker encodes and writes the text, read out of the editing control a slice at a time, while the
+    // window answers other threads and programs (its input waits, closes are kept for after it); the
+    // document takes no change meanwhile, so its saved state is the text that was written. Save a Copy
+    // As (WriteCopy) writes the same way.
     bool Save(const std::wstring& target, std::wstring& error, bool overwriteChanged = false,
               bool* changedOnDisk = nullptr);
     // The file's stamp as the document last read or wrote it; not present when it never was on disk.
@@ -149,20 +145,7 @@ public:
 
 private:
     static bool RefuseChanged(const std::wstring& target, std::wstring& error, bool* changedOnDisk);
-    // The whole text as it stands, copied out of the editing control a piece at a time (the window
-    // answering between the pieces), with where the undo history stood then; false without the memory.
-    bool TakeText(std::string& text, undosteps::HistoryMark& mark) const;
 };
-
-// How the window's thread waits for a save's writing (Save, WriteCopy), which a worker does: work, given
-// whether the user asked it to stop (it looks between its pieces where it may stop) and a count of the
-// bytes it wrote, of about total, is to run on a worker while the window answers. The program sets one
-// that keeps what the user gives for after it and shows progress after a moment (dialogs/Progress.h);
-// without one, the window answers other threads and programs and leaves its input in the queue.
-using SaveWaiter = void (*)(const std::wstring& instruction, uint64_t total,
-                            const std::function<void(const std::function<bool()>& stopAsked,
-                                                     std::atomic<uint64_t>& done)>& work);
-void SetSaveWaiter(SaveWaiter waiter);
 
 // The process-wide list that owns every document.
 std::vector<std::unique_ptr<Document>>& OpenDocuments();

@@ -1,6 +1,5 @@
 #include "document/UndoSteps.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -85,14 +84,6 @@ struct MaxOf {
     using Type = int UndoHistory::*;
     friend Type Member(MaxOf);
 };
-struct SavedAtOf {
-    using Type = int UndoHistory::*;
-    friend Type Member(SavedAtOf);
-};
-struct DetachOf {
-    using Type = std::optional<int> UndoHistory::*;
-    friend Type Member(DetachOf);
-};
 template struct Reach<BufferOf, &SciDocument::cb>;
 template struct Reach<EnteredOf, &SciDocument::enteredModification>;
 template struct Reach<NotifyOf, &SciDocument::NotifyModified>;
@@ -101,8 +92,6 @@ template struct Reach<HistoryOf, &CellBuffer::uh>;
 template struct Reach<ActionsOf, &UndoHistory::actions>;
 template struct Reach<CurrentOf, &UndoHistory::currentAction>;
 template struct Reach<MaxOf, &UndoHistory::maxAction>;
-template struct Reach<SavedAtOf, &UndoHistory::savePoint>;
-template struct Reach<DetachOf, &UndoHistory::detach>;
 
 SciDocument* DocumentOf(const EditorView& view) {
     return reinterpret_cast<SciDocument*>(view.Call(SCI_GETDOCPOINTER));
@@ -276,41 +265,14 @@ bool Stepper::StepBack(const std::function<bool()>& more) {
     return undone_ >= done_;
 }
 
-HistoryMark MarkHistory(const EditorView& view) {
-    HistoryMark mark;
+void* HoldChanges(const EditorView& view) {
     SciDocument* doc = DocumentOf(view);
-    if (!doc) return mark;
-    const std::vector<Action>& actions = Actions(*doc);
-    const int place = Current(*doc);
-    // The history's start says nothing of which history it is: no mark there.
-    if (place <= 0 || place > Max(*doc) || actions[static_cast<size_t>(place)].at != ActionType::start) return mark;
-    const Action& before = actions[static_cast<size_t>(place - 1)];
-    mark.valid = true;
-    mark.place = place;
-    mark.kind = static_cast<int>(before.at);
-    mark.position = before.position;
-    mark.length = before.lenData;
-    mark.data = before.data.get();
-    mark.head.assign(before.data.get(), before.data ? std::min<size_t>(static_cast<size_t>(before.lenData), 32) : 0);
-    return mark;
+    if (doc) ++(doc->*Member(EnteredOf{}));
+    return doc;
 }
 
-bool SetSavePointAt(const EditorView& view, const HistoryMark& mark) {
-    SciDocument* doc = DocumentOf(view);
-    if (!doc || !mark.valid) return false;
-    const std::vector<Action>& actions = Actions(*doc);
-    // The history still holds the change before the mark as it was: a change undone and another made in
-    // its place is another object, and a history that went back before the mark has other changes there.
-    if (mark.place > Max(*doc) || static_cast<size_t>(mark.place) >= actions.size()) return false;
-    const Action& before = actions[static_cast<size_t>(mark.place - 1)];
-    if (static_cast<int>(before.at) != mark.kind || before.position != mark.position || before.lenData != mark.length ||
-        before.data.get() != mark.data || (before.data && std::string_view(before.data.get(), mark.head.size()) != mark.head))
-        return false;
-    UndoHistory& history = HistoryOfDoc(*doc);
-    history.*Member(SavedAtOf{}) = mark.place;
-    (history.*Member(DetachOf{})).reset();
-    (doc->*Member(SavePointOf{}))(BufferOfDoc(*doc).IsSavePoint());
-    return true;
+void ReleaseChanges(void* document) {
+    if (auto* doc = static_cast<SciDocument*>(document)) --(doc->*Member(EnteredOf{}));
 }
 
 }  // namespace undosteps

@@ -1,12 +1,11 @@
 // One Undo or Redo of a view's document carried out a few changes at a time: a step of a command that
 // changed tens of MiB (put in as many changes of a few MiB each) then runs in slices, the window
 // answering between them, and a stopped one is taken back the same way. The changes, the notifications
-// and the saved state are those of the control's own Undo and Redo. And the saved state put at the text
-// a save wrote when the document changed while it was written. User-interface thread only.
+// and the saved state are those of the control's own Undo and Redo. And a document held against changes
+// while it is read a piece at a time. User-interface thread only.
 #pragma once
 #include <cstdint>
 #include <functional>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -63,20 +62,11 @@ private:
     int max_ = 0;
 };
 
-// Where the document's undo history stands: the place its saved state takes when it is set now.
-struct HistoryMark {
-    bool valid = false;
-    int place = 0;
-    // The change just before it, by which the history is known to lead through it still.
-    int kind = 0;
-    int64_t position = 0;
-    int64_t length = 0;
-    const void* data = nullptr;
-    std::string head;  // its first bytes
-};
-HistoryMark MarkHistory(const EditorView& view);
-// Sets the saved state at the mark, the history having gone on since: only where the history still
-// leads through it as it did (no change before it was undone and made anew), else nothing and false.
-bool SetSavePointAt(const EditorView& view, const HistoryMark& mark);
+// Holds the document behind the view against changes: until ReleaseChanges, it takes none (the control
+// refuses them, its own Undo and Redo too, as during any change it makes), for a reader that goes
+// through it a piece at a time while the window answers between the pieces. The held document (a
+// control's document, which the caller keeps alive meanwhile), or null.
+void* HoldChanges(const EditorView& view);
+void ReleaseChanges(void* document);
 
 }  // namespace undosteps

@@ -221,8 +221,7 @@ bool Frame::SaveDoc(Document* doc, bool saveAs, bool copy, bool background) {
         // path, modified state and recent files alone.
         std::wstring error;
         if (!doc->WriteCopy(target, error)) {
-            // Stopped by the user (no error): the file is as it was.
-            if (!error.empty()) savedlg::ShowError(hwnd, Format(L"Could not save {0}", FileName(target)), error);
+            savedlg::ShowError(hwnd, Format(L"Could not save {0}", FileName(target)), error);
             return false;
         }
         Notify(Format(L"Saved a copy as {0}", target), 5000);
@@ -251,8 +250,6 @@ bool Frame::SaveDoc(Document* doc, bool saveAs, bool copy, bool background) {
         saved = doc->Save(target, error, true);
     }
     if (!saved) {
-        // Stopped by the user (no error): the file is as it was, the document still to be saved.
-        if (error.empty()) return false;
         if (g_saveAllStep && g_saveAllStep->frame == this && g_saveAllStep->doc == doc) {
             g_saveAllStep->failures->emplace_back(FileName(target), error);
             return false;
@@ -262,7 +259,7 @@ bool Frame::SaveDoc(Document* doc, bool saveAs, bool copy, bool background) {
         return false;
     }
     restore.Keep();
-    // Save cleared forceModified, unless the document changed while its text was written.
+    doc->forceModified = false;
     if (oldPath.empty() || !EqualsNoCase(oldPath, target)) {
         Language* normal = Languages::all.empty() ? nullptr : Languages::all[0].get();
         if (doc->language == normal || saveAs) {

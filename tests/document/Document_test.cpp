@@ -270,6 +270,13 @@ TEST_F(DocumentTest, SaveInCodePagesRoundTrips) {
 TEST_F(DocumentTest, BigFilesOpenAndSaveByteForByte) {
     std::string lines;
     while (lines.size() < 3u * 1024 * 1024) lines += "caf\xC3\xA9 \xE2\x82\xAC z\xC3\xBCrich \xE6\x97\xA5\xF0\x9F\x98\x80 0123456789\r\n";
+    // Past the 8 MiB a save reads out of the editor at a time: one line of three-byte characters (its
+    // slices end on a character's start) and many lines (they end after a line break).
+    std::string oneLine = "first\r\n";
+    while (oneLine.size() < 9u * 1024 * 1024) oneLine += "\xE2\x82\xAC\xE6\x97\xA5x";
+    oneLine += "\r\n";
+    std::string manyLines;
+    while (manyLines.size() < 9u * 1024 * 1024) manyLines += lines;
     std::string latin(3u * 1024 * 1024, 'a');
     for (size_t i = 80; i < latin.size(); i += 81) latin[i] = '\n';
     latin += "caf\xE9 cr\xE8me \x80\n";
@@ -284,6 +291,8 @@ TEST_F(DocumentTest, BigFilesOpenAndSaveByteForByte) {
         {"utf-16 le mark", lines, {1200, true}, true},
         {"utf-16 be", lines, {1201, false}, true},
         {"1252", "", {1252, false}, false},
+        {"one line past a slice, utf-16 le mark", oneLine, {1200, true}, false},
+        {"lines past a slice, utf-8 mark", manyLines, {65001, true}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,6 +2,7 @@
 // every question answered by a stand-in, and whether a window may close.
 #define access orvane_io_access
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <io.h>
 #undef access
 
@@ -15,7 +16,6 @@
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "base/Theme.h"
-#include "dialogs/Progress.h"
 #include "document/Document.h"
 #include "document/Languages.h"
 #include "shell/App.h"
@@ -575,91 +575,95 @@ TEST_F(FrameSaveTest, AFailedSaveSaysWhyAndKeepsTheDocument) {
     EXPECT_EQ(Read(doc->path), "new");
 }
 
+// What comes to the window while a save writes its file, sent or posted from the writing thread.
+enum class Meanwhile { kNothing, kChangeSent, kKeyTyped, kCloseSent };
+
 // What a save's write meets, seen from inside it (the writes of the test's save, through the limiter).
 struct WhileWriting {
     HWND window = nullptr;
     HWND editor = nullptr;
     DWORD windowThread = 0;
-    bool change = false;      // a change is sent to the editor meanwhile
+    Meanwhile meanwhile = Meanwhile::kNothing;
     bool offThread = false;   // the write ran on another thread than the window's
     bool answered = false;    // the window answered a message sent meanwhile
 };
 WhileWriting* g_writing = nullptr;
 
 // A save encodes and writes its text on a worker while the window answers (it held the window for half a
-// second at 108 MB): a message sent to it meanwhile is answered. A change that comes meanwhile (sent to
-// the editor, which answers) is not in the file, and the document counts as changed: its saved state is
-// the text that was written, to which an Undo of the change goes back.
-TEST_F(FrameSaveTest, ASaveWritesWhileTheWindowAnswersAndItsSavedStateIsTheTextWritten) {
-    for (const bool change : {false, true}) {
-        SCOPED_TRACE(change ? "a change meanwhile" : "no change meanwhile");
+// second at 108 MB): a message sent to it meanwhile is answered. The document takes no change meanwhile,
+// so what was written and the saved state are the same text: a change another program sends then is
+// refused, as during any change, and what the user types comes after the save (the document then counts
+// as changed). A close asked meanwhile comes after the save too, and finds nothing left to ask about.
+TEST_F(FrameSaveTest, ASaveWritesWhileTheWindowAnswersAndTheTextStaysAsWritten) {
+    const struct {
+        const char* name;
+        Meanwhile meanwhile;
+        const char* after;  // the text after the save
+    } cases[] = {
+        {"nothing meanwhile", Meanwhile::kNothing, "first line\r\nsecond line\r\n"},
+        {"a change sent meanwhile", Meanwhile::kChangeSent, "first line\r\nsecond line\r\n"},
+        {"a key typed meanwhile", Meanwhile::kKeyTyped, "first line\r\nsecond line\r\nx"},
+        {"a close asked meanwhile", Meanwhile::kCloseSent, "first line\r\nsecond line\r\n"},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         Frame* frame = NewFrame();
-        Document* doc = OpenFile(frame, change ? L"changed.txt" : L"doc.txt", "first line\r\n");
+        Document* doc = OpenFile(frame, L"doc" + std::to_wstring(++number) + L".txt", "first line\r\n");
         EditorView& view = frame->panes[0].view;
         view.Call(SCI_DOCUMENTEND);
         view.ReplaceSel("second line\r\n");
         Pump();
         ASSERT_TRUE(doc->modified);
-        WhileWriting writing{frame->hwnd, view.hwnd, GetCurrentThreadId(), change};
+        WhileWriting writing{frame->hwnd, view.hwnd, GetCurrentThreadId(), c.meanwhile};
         g_writing = &writing;
         SetSaveWriteLimiterForTests([](uint64_t written, size_t piece) -> size_t {
             if (written == 0 && g_writing) {
                 WhileWriting& w = *std::exchange(g_writing, nullptr);
                 w.offThread = GetCurrentThreadId() != w.windowThread;
+                if (!w.offThread) return piece;
                 DWORD_PTR result = 0;
-                w.answered = w.offThread && SendMessageTimeoutW(w.window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result);
-                if (w.change && w.offThread)
-                    SendMessageTimeoutW(w.editor, SCI_INSERTTEXT, 0, reinterpret_cast<LPARAM>("meanwhile "), SMTO_NORMAL,
-                                        10000, &result);
+                w.answered = SendMessageTimeoutW(w.window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result);
+                switch (w.meanwhile) {
+                    case Meanwhile::kNothing: break;
+                    case Meanwhile::kChangeSent:
+                        SendMessageTimeoutW(w.editor, SCI_INSERTTEXT, 0, reinterpret_cast<LPARAM>("meanwhile "),
+                                            SMTO_NORMAL, 10000, &result);
+                        break;
+                    case Meanwhile::kKeyTyped: PostMessageW(w.editor, WM_CHAR, 'x', 1); break;
+                    case Meanwhile::kCloseSent:
+                        SendMessageTimeoutW(w.window, WM_CLOSE, 0, 0, SMTO_NORMAL, 10000, &result);
+                        break;
+                }
             }
             return piece;
         });
+        const std::wstring path = doc->path;
         EXPECT_TRUE(frame->SaveDoc(doc));
         SetSaveWriteLimiterForTests(nullptr);
         g_writing = nullptr;
-        Pump();
         EXPECT_TRUE(writing.offThread) << "the text was written on the window's thread";
         EXPECT_TRUE(writing.answered);
-        EXPECT_EQ(Read(doc->path), "first line\r\nsecond line\r\n");
+        EXPECT_EQ(Read(path), "first line\r\nsecond line\r\n");
         EXPECT_TRUE(q_.errors.empty());
-        if (!change) {
-            EXPECT_FALSE(doc->modified);
+        // Saved as written, before anything that waited is carried out.
+        EXPECT_FALSE(doc->modified);
+        EXPECT_FALSE(view.Call(SCI_GETMODIFY));
+        EXPECT_EQ(view.Text(), "first line\r\nsecond line\r\n");
+        CarryOutHeldInput();
+        Pump();
+        if (c.meanwhile == Meanwhile::kCloseSent) {
+            EXPECT_TRUE(q_.saveQuestions.empty());
+            EXPECT_EQ(std::count(TheApp.frames.begin(), TheApp.frames.end(), frame), 0) << "the close was lost";
+            EXPECT_EQ(Read(path), "first line\r\nsecond line\r\n");
             continue;
         }
-        EXPECT_EQ(view.Text(), "meanwhile first line\r\nsecond line\r\n");
-        EXPECT_TRUE(doc->modified);
-        view.Call(SCI_UNDO);
-        Pump();
-        EXPECT_EQ(view.Text(), "first line\r\nsecond line\r\n");
-        EXPECT_FALSE(doc->modified) << "the saved state is not the text that was written";
-        EXPECT_FALSE(view.Call(SCI_GETMODIFY));
+        EXPECT_EQ(view.Text(), c.after);
+        EXPECT_EQ(doc->modified, c.meanwhile == Meanwhile::kKeyTyped);
+        // Changes are taken again once it is saved.
+        view.Call(SCI_INSERTTEXT, 0, reinterpret_cast<sptr_t>("later "));
+        EXPECT_EQ(view.Text(), std::string("later ") + c.after);
     }
-}
-
-// Esc while a save writes its temporary file stops it: the file is as it was, nothing is left beside
-// it, no error is shown, and the document is still to be saved.
-TEST_F(FrameSaveTest, EscStopsASaveLeavingTheFileAsItWas) {
-    Frame* frame = NewFrame();
-    Document* doc = OpenFile(frame, L"doc.txt", "the old text\r\n");
-    EditorView& view = frame->panes[0].view;
-    view.Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>("the new text\r\n"));
-    Pump();
-    PostMessageW(view.hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
-    // The temporary file made, the write waits until the Esc was taken (a worker asks; the window's
-    // thread would wait in vain).
-    SetSaveStopperForTests([](SaveStep step, const std::wstring&) {
-        for (int i = 0; step == SaveStep::kTemporaryMade && i < 500 && !dialogs::StopAsked(); ++i) Sleep(10);
-        return false;
-    });
-    EXPECT_FALSE(frame->SaveDoc(doc));
-    SetSaveStopperForTests(nullptr);
-    EXPECT_TRUE(q_.errors.empty());
-    EXPECT_EQ(Read(doc->path), "the old text\r\n");
-    EXPECT_TRUE(doc->modified);
-    EXPECT_EQ(testsupport::FolderNames(temp_.Path()), std::vector<std::wstring>{L"doc.txt"});
-    // Saved again without a stop, it is written.
-    EXPECT_TRUE(frame->SaveDoc(doc));
-    EXPECT_EQ(Read(doc->path), "the new text\r\n");
 }
 
 // The Save As dialog gives the document the encoding chosen in it (and clears its binary flag) before
