@@ -1325,8 +1325,8 @@ int OneLineSteps(const std::wstring& file, const std::vector<std::wstring>& step
         } else if (name == "minify") {
             post(cmd::FormatJsonMinify);
         } else if (name == "replace") {
-            TheSearchOptions.what = "a";
-            TheSearchOptions.with = "A";
+            TheSearchOptions.what.assign(1, 'a');
+            TheSearchOptions.with.assign(1, 'A');
             TheSearchOptions.matchCase = true;
             int64_t stop = -1;
             ReplaceAllInView(view, false, stop);
