@@ -46,7 +46,7 @@ LANGUAGE_ROWS="Edit.ToggleComment,Edit.BlockComment,Edit.Indent,Edit.Outdent,Edi
 
 bench_build text_commands_bench
 bench_start
-DATA=$(mktemp -d "$BUILD/command-table-bench.XXXXXX")
+DATA=$(mktemp -d "$ORVANE_BUILD/command-table-bench.XXXXXX")
 trap 'rm -rf "$DATA"; bench_stop' EXIT
 
 # make DOCUMENT: its file, made once.
@@ -114,7 +114,7 @@ walk() {
     args=(table "$(windows_path "$file")" cap "$CAP" settle "$SETTLE")
     [ -z "$only" ] || args+=(only "$only")
     [ -z "$from" ] || args+=(from "$from")
-    wine "$BUILD/bench/text_commands_bench.exe" "${args[@]}" 2>/dev/null | stdbuf -oL tr -d '\r' >> "$rows" || true
+    wine "$ORVANE_BUILD/bench/text_commands_bench.exe" "${args[@]}" 2>/dev/null | stdbuf -oL tr -d '\r' >> "$rows" || true
     [ "$(tail -n 1 "$rows")" != end ] || break
     last=$(awk '$1 == "start" { n = $2 } END { print n }' "$rows")
     if [ -z "$last" ] || [ "$last" = "$from" ]; then

@@ -613,7 +613,7 @@ oneline_row() {
   python3 -c 'import sys; n = int(sys.argv[2]); w = b"word(12345) "; open(sys.argv[1], "wb").write((w * (n // len(w) + 1))[:n])' \
     "$file" "$bytes"
   label="one line of $(size_mb "$file")"
-  out=$(wine "$BUILD/bench/text_commands_bench.exe" oneline "$(windows_path "$file")" "${ONELINE_STEPS[@]}" 2>/dev/null |
+  out=$(wine "$ORVANE_BUILD/bench/text_commands_bench.exe" oneline "$(windows_path "$file")" "${ONELINE_STEPS[@]}" 2>/dev/null |
     tr -d '\r' | grep '^step ' || true)
   rm -f "$file"
   [ -n "$out" ] || { no_result "$label" "$name: the program gave no result"; return; }
