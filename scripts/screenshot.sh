@@ -339,9 +339,19 @@ PY
   OPEN=("$(windows_path "$SAMPLE")")
 fi
 
+# Whether the program's window shows: a window named "... - Orvane" of the process started (PID; Wine
+# names the window's process in _NET_WM_PID). A display's number is taken again as soon as its server
+# ends, and a program of an earlier run still starting on that number shows its window here too.
+program_shown() {
+  local id
+  for id in $(xwininfo -root -tree 2>/dev/null | sed -n 's/^ *\(0x[0-9a-fA-F]*\) ".* - Orvane": .*/\1/p'); do
+    xprop -id "$id" _NET_WM_PID 2>/dev/null | grep -qx "_NET_WM_PID(CARDINAL) = $PID" && return 0
+  done
+  return 1
+}
 # What Wine and the program print is kept (in PROGRAM_LOG), to be shown when the window never appears;
 # up to 2 minutes for it: a first start in a new Wine prefix is slow on a busy machine.
-if ! start_until_shown 120 "xwininfo -root -tree 2>/dev/null | grep -q ' - Orvane\"'" "$PROGRAM_LOG" \
+if ! start_until_shown 120 program_shown "$PROGRAM_LOG" \
      "$BIN/Orvane.exe" "${OPEN[@]}"; then
   echo "Orvane's window did not appear" >&2
   if kill "$PID" 2>/dev/null; then tail -n 40 "$PROGRAM_LOG" >&2; fi

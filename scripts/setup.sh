@@ -86,16 +86,24 @@ apt_get() {
   return 1
 }
 
+# One query names every package installed (a query apiece would start some hundred processes, which
+# take a good part of a minute on a loaded machine).
+declare -A INSTALLED=()
+while read -r _ flag state name; do
+  if [ -n "$name" ] && [ "$flag $state" = "ok installed" ]; then INSTALLED[$name]=1; fi
+done < <(dpkg-query -W -f='${Status} ${Package}\n' "${PKGS[@]}" 2>/dev/null || true)
 need_apt=0
 for p in "${PKGS[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || { need_apt=1; break; }
+  [ -n "${INSTALLED[$p]:-}" ] || { need_apt=1; break; }
 done
 
 # current_dir VAR: the folder that current.cmake names for ORVANE_DEP_DIR_VAR, when that build is complete.
 current_dir() {
-  local d
+  local line d= start="set(ORVANE_DEP_DIR_$1 \""
   [ -f "$DEPS/current.cmake" ] || return 1
-  d=$(sed -n "s/^set(ORVANE_DEP_DIR_$1 \"\(.*\)\")\$/\1/p" "$DEPS/current.cmake" | head -n1)
+  while IFS= read -r line; do
+    if [[ $line == "$start"*'")' ]]; then d=${line#"$start"}; d=${d%'")'}; break; fi
+  done < "$DEPS/current.cmake"
   [ -n "$d" ] && [ -f "$d/.done" ] && echo "$d"
 }
 # usable PKG: every folder of the package that current.cmake names is built, and a pinned package's is

@@ -2,6 +2,8 @@
 # as a finished set-up leaves it, so that the set-up runs for real and finds everything in place.
 #   finished_cache DIR   every library built (current.cmake naming each), every npm reference that
 #                        scripts/setup.sh lists installed, the Wine prefix template made
+#   installed_packages FILE   writes at FILE a stand-in dpkg-query that finds every package it is asked
+#                        about installed
 finished_cache() {
   local deps=$1 lib ref
   mkdir -p "$deps/wineprefix-template/drive_c"
@@ -23,4 +25,8 @@ finished_cache() {
 # The npm references the set-up installs, as its list names them ("name@version"), one a line.
 npm_references() {
   grep -o '[a-z0-9-]*@[0-9][0-9.]*' "$(dirname "${BASH_SOURCE[0]}")/../../scripts/setup.sh" | sort -u
+}
+
+installed_packages() {
+  printf '#!/bin/sh\nfor p; do case $p in -*) ;; *) echo "install ok installed $p";; esac; done\n' > "$1"
 }

@@ -21,7 +21,7 @@ finished_cache "$deps"
 # its folder's "bin"; the virtual display says it is display 55 and lives until it is ended, and no window
 # manager runs there; the editor runs until it is ended.
 mkdir -p "$work/bin"
-printf '#!/bin/sh\necho "install ok installed"\n' > "$work/bin/dpkg-query"
+installed_packages "$work/bin/dpkg-query"
 for tool in npm apt-get wine wineboot wineserver xdpyinfo cmake ctest; do
   cat > "$work/bin/$tool" <<STAND
 #!/bin/sh

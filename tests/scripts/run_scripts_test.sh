@@ -26,7 +26,7 @@ finished_cache "$deps"
 # its folder's "bin"; the virtual display says it is display 55 and lives until it is ended; xprop finds
 # a window manager when the file "wm" is there; the print server cannot start.
 mkdir -p "$work/bin"
-printf '#!/bin/sh\necho "install ok installed"\n' > "$work/bin/dpkg-query"
+installed_packages "$work/bin/dpkg-query"
 for tool in npm apt-get wine wineboot wineserver xdpyinfo cmake ctest; do
   cat > "$work/bin/$tool" <<STAND
 #!/bin/sh

@@ -4,9 +4,9 @@
 # winepath too, which names the files to the program by their Windows paths. Runs the built program in a
 # build folder and a Wine prefix of its own, with no Wine server running yet; the Wine commands go
 # through stand-ins that note whether a display answered when they ran. A start of the program that ends
-# before its window shows is told and tried again. The program's own settings beside it in build/bin
-# (those of the editor that scripts/run.sh starts) are left as they are: the screenshots have a data
-# folder of their own.
+# before its window shows is told and tried again, also while another program's window of its name shows
+# there. The program's own settings beside it in build/bin (those of the editor that scripts/run.sh
+# starts) are left as they are: the screenshots have a data folder of their own.
 set -uo pipefail
 source "$(dirname "$0")/../../scripts/env.sh"
 built=${ORVANE_BUILD_DIR:-$ORVANE_BUILD}
@@ -39,8 +39,21 @@ if [ -n "\$answered" ]; then
 else
   echo "$tool without a display (DISPLAY=\${DISPLAY:-}: \$(head -c 300 "$work/xdpyinfo.err" 2>/dev/null))" >> "$work/calls"
 fi
-# A start of the program that Wine could not give a window: it ends at once with 1, saying nothing.
-case "\$*" in *Orvane.exe*) [ -f "$work/fail-once" ] && rm -f "$work/fail-once" && exit 1 ;; esac
+# A start of the program that Wine could not give a window: it ends at once with 1, saying nothing,
+# while another program's window of the program's name shows on the display (one of an earlier run that
+# had a display of the same number), which is not the window of this start.
+case "\$*" in
+  *Orvane.exe*)
+    if [ -f "$work/fail-once" ]; then
+      rm -f "$work/fail-once"
+      xmessage -title "server.log - Orvane" "an earlier run's window" >/dev/null 2>&1 </dev/null &
+      for _ in \$(seq 600); do
+        xwininfo -root -tree 2>/dev/null | grep -q '"server.log - Orvane": ("xmessage"' && break
+        sleep 0.1
+      done
+      exit 1
+    fi ;;
+esac
 exec "$real" "\$@"
 SHIM
   chmod +x "$work/shims/$tool"

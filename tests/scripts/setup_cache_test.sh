@@ -18,8 +18,9 @@ calls=$work/calls
 # Stand-ins: every package is installed, the archive lists one version of each source package, and
 # the package tools, npm and Wine's commands only note that they were called (wineboot makes a prefix's
 # registry file, as the real one does).
+source "$ROOT/tests/scripts/finished_cache.sh"
 mkdir -p "$work/bin"
-printf '#!/bin/sh\necho "install ok installed"\n' > "$work/bin/dpkg-query"
+installed_packages "$work/bin/dpkg-query"
 printf '#!/bin/sh\necho "apt-cache $*" >> "%s"\necho "Version: 1.0-1"\n' "$calls" > "$work/bin/apt-cache"
 for tool in npm apt-get wineserver; do
   printf '#!/bin/sh\necho "%s $*" >> "%s"\nexit 0\n' "$tool" "$calls" > "$work/bin/$tool"
@@ -31,7 +32,6 @@ unset WINEPREFIX
 
 # A cache as a finished set-up leaves it (every library built, the references installed, the template
 # made), with the user's own lock and log files beside.
-source "$ROOT/tests/scripts/finished_cache.sh"
 mapfile -t refs < <(npm_references)
 users_cache() {   # users_cache DIR
   finished_cache "$1"
@@ -56,8 +56,10 @@ setup() {   # setup DEPS LOG: the set-up on that cache; its status
 # A finished cache: the set-up finds everything in place and leaves the user's files as they are.
 deps=$work/finished
 users_cache "$deps"
+: > "$calls"
 setup "$deps" "$work/finished.log"
 check "the set-up succeeds on a finished cache" test $? -eq 0
+check "with every package installed, apt is left alone" bash -c "! grep -q '^apt-get' '$calls'"
 check "the user's lock file keeps its bytes" test "$(cat "$deps/.setup.lock")" = "the user's lock notes"
 check "the user's wineboot.log keeps its bytes" test "$(cat "$deps/wineboot.log")" = "the user's log"
 

@@ -23,7 +23,7 @@ finished_cache "$deps"
 # Stand-ins for everything before ctest: every package is installed, and the build, Wine, the display
 # and the print server do nothing (the print server ends at once, so the run goes on without it).
 mkdir -p "$work/bin"
-printf '#!/bin/sh\necho "install ok installed"\n' > "$work/bin/dpkg-query"
+installed_packages "$work/bin/dpkg-query"
 for tool in npm apt-get wine wineboot wineserver xdpyinfo Xvfb cmake; do
   printf '#!/bin/sh\nexit 0\n' > "$work/bin/$tool"
 done

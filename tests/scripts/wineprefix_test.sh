@@ -21,7 +21,7 @@ finished_cache "$deps"
 # Stand-ins: every package is installed, npm installs at once, and Wine's commands, the display's and
 # the build's only note that they were called.
 mkdir -p "$work/bin"
-printf '#!/bin/sh\necho "install ok installed"\n' > "$work/bin/dpkg-query"
+installed_packages "$work/bin/dpkg-query"
 for tool in npm apt-get wine wineboot wineserver xdpyinfo Xvfb cmake ctest; do
   printf '#!/bin/sh\necho "%s $*" >> "%s"\nexit 0\n' "$tool" "$calls" > "$work/bin/$tool"
 done
