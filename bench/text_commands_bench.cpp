@@ -1,7 +1,7 @@
 // The commands that change a whole document, each run as the user runs it in a real window on a
 // document opened from a file as the user opens it: how long the command took, the longest time the window left a message sent
 // to it unanswered meanwhile (a probe thread sends WM_NULL every 20 ms), and the memory the process held.
-//   text_commands_bench COMMAND FILE [OUT [reader|walker]]
+//   text_commands_bench COMMAND FILE [OUT [reader|walker|peeker]]
 //                                            prints "seconds <s>", "unanswered_ms <ms>", "unanswered_at <s>"
 //                                            (when the longest wait began, from the command's start),
 //                                            "landing_at <s>" (when the result began to go into the
@@ -20,7 +20,9 @@
 //                                            ("reads <n>" whole walks and "calls <n>" calls answered while
 //                                            the command ran, "longest_read_ms <ms>" of a walk, "nodes <n>"
 //                                            of the tree, the "longest_value <n>" and "longest_text <n>" in
-//                                            UTF-16 code units it was given).
+//                                            UTF-16 code units it was given); with "peeker" a Peeker reads
+//                                            the start of each child's text ("reads <n>" rounds over the
+//                                            children while the command ran, "longest_read_ms <ms>").
 //   text_commands_bench COMMAND FILE OUT esc MS
 //                                            Esc is pressed (posted to the editor, as the keyboard puts
 //                                            it there) MS milliseconds after the result began to go in
@@ -484,6 +486,55 @@ private:
     // copy of a long document at each read itself, and that is no cost of the window's, so here, in the
     // program's own process, it is not made again and again beside the command either.
     std::wstring text_;
+    HANDLE thread_ = nullptr;
+};
+
+// While it lives: a thread that reads the start of every child window's text every 50 ms, as a tool that
+// shows what is under the mouse or follows the focus does: WM_GETTEXTLENGTH, then WM_GETTEXT of at most
+// 4,096 characters, of each child of the window.
+class Peeker {
+public:
+    explicit Peeker(HWND window) : window_(window) { thread_ = CreateThread(nullptr, 0, Peek, this, 0, nullptr); }
+    ~Peeker() { Stop(); }
+    void Stop() {
+        if (stop_.exchange(true) || !thread_) return;
+        Join(thread_, false);
+    }
+    // The rounds of reads done so far.
+    int Reads() const { return reads_; }
+    double LongestReadMs() const { return longestReadMs_; }
+
+private:
+    static DWORD WINAPI Peek(void* context) {
+        auto* self = static_cast<Peeker*>(context);
+        std::vector<wchar_t> text(4097);
+        while (!self->stop_) {
+            const auto began = Clock::now();
+            std::vector<HWND> children;
+            EnumChildWindows(
+                self->window_,
+                [](HWND child, LPARAM list) {
+                    reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+                    return TRUE;
+                },
+                reinterpret_cast<LPARAM>(&children));
+            for (HWND child : children) {
+                DWORD_PTR result = 0;
+                SendMessageTimeoutW(child, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 120000, &result);
+                SendMessageTimeoutW(child, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_NORMAL,
+                                    120000, &result);
+            }
+            ++self->reads_;
+            self->longestReadMs_ = std::max<double>(self->longestReadMs_, Seconds(began) * 1000);
+            Sleep(50);
+        }
+        return 0;
+    }
+
+    HWND window_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> reads_{0};
+    std::atomic<double> longestReadMs_{0};
     HANDLE thread_ = nullptr;
 };
 
@@ -1166,15 +1217,160 @@ int RunTable(Frame* frame, EditorView& view, const std::vector<std::string>& onl
     return 0;
 }
 
+// Runs the program's loop after a step was given to the window until it rests (for quietMs nothing it
+// handles takes over 20 ms: a caret's blink and its paint do not count), at most mostMs: returns the
+// seconds from `since` to the end of the last message the window took longer than that over (or to
+// the first moment its queue was empty, when none).
+double Settle(Clock::time_point since, DWORD quietMs, DWORD mostMs) {
+    constexpr auto kLong = std::chrono::milliseconds(20);
+    const auto end = since + std::chrono::milliseconds(mostMs);
+    auto busyUntil = since;
+    auto emptied = Clock::time_point{};
+    for (auto quietSince = Clock::now(); Clock::now() < end && Clock::now() - quietSince < std::chrono::milliseconds(quietMs);) {
+        MSG msg;
+        if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (emptied == Clock::time_point{}) emptied = Clock::now();
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+            continue;
+        }
+        const auto began = Clock::now();
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+        const auto ended = Clock::now();
+        if (ended - began > kLong) busyUntil = quietSince = ended;
+    }
+    const auto last = busyUntil > since ? busyUntil : (emptied == Clock::time_point{} ? Clock::now() : emptied);
+    return std::chrono::duration<double>(last - since).count();
+}
+
+// A key as the keyboard gives it to the focused editor, with Ctrl held when asked: the thread's key
+// state says so while the key is handled.
+void SendKey(HWND editor, UINT key, bool ctrl) {
+    BYTE state[256] = {};
+    GetKeyboardState(state);
+    if (ctrl) {
+        state[VK_CONTROL] = state[VK_LCONTROL] = 0x80;
+        SetKeyboardState(state);
+    }
+    SendMessageW(editor, WM_KEYDOWN, key, 1);
+    if (const UINT ch = ctrl ? 0 : MapVirtualKeyW(key, MAPVK_VK_TO_CHAR); ch >= 'A' && ch <= 'Z')
+        SendMessageW(editor, WM_CHAR, ch - 'A' + 'a', 1);
+    SendMessageW(editor, WM_KEYUP, key, 0xC0000001);
+    if (ctrl) {
+        state[VK_CONTROL] = state[VK_LCONTROL] = 0;
+        SetKeyboardState(state);
+    }
+}
+
+// The steps of the "oneline" mode, each given to the window as the user gives it (a command chosen, keys
+// typed into the editor) and then the program's loop run until the window rests.
+int OneLineSteps(const std::wstring& file, const std::vector<std::wstring>& steps) {
+    Frame* frame = TheApp.NewFrame(UiMode::Expert);
+    if (!frame) return 1;
+    ShowWindow(frame->hwnd, SW_SHOWNORMAL);
+    Settle(Clock::now(), 300, 5000);
+    Probe probe(frame->hwnd);
+    AnswerFor(60);
+    auto post = [&](int id) { PostMessageW(frame->hwnd, WM_COMMAND, MAKEWPARAM(id, 0), 0); };
+    Document* big = nullptr;
+    for (const std::wstring& step : steps) {
+        EditorView& view = frame->panes[frame->activePane].view;
+        const std::string name = ToUtf8(step);
+        if (name == "tab") {
+            // Away to another tab first, unmeasured; then back.
+            frame->ShowDoc(TheApp.NewUntitled(), true, 0, true);
+            Settle(Clock::now(), 300, 60000);
+        }
+        probe.TakeLongestMs();
+        const auto start = Clock::now();
+        if (name == "show") {
+            std::wstring error;
+            OpenOptions options;
+            options.noLargeFile = true;
+            std::unique_ptr<Document> opened = Document::Open(FullPath(file), options, error);
+            if (!opened) {
+                fwprintf(stderr, L"open failed: %ls\n", error.c_str());
+                return 1;
+            }
+            fprintf(stderr, "opened %.3f\n", Seconds(start));
+            big = TheApp.AddDoc(std::move(opened));
+            frame->ShowDoc(big, true, -1, true);
+            fprintf(stderr, "shown %.3f technology %d\n", Seconds(start), (int)frame->panes[0].view.Call(SCI_GETTECHNOLOGY));
+        } else if (name == "wrap" || name == "unwrap") {
+            post(cmd::ViewWordWrap);
+        } else if (name == "split" || name == "unsplit") {
+            post(cmd::ViewSplit);
+        } else if (name == "tab") {
+            frame->ActivateTab(0, frame->TabIndexOf(0, big), true);
+        } else if (name == "end") {
+            SendKey(view.hwnd, VK_END, true);
+        } else if (name == "home") {
+            SendKey(view.hwnd, VK_HOME, true);
+        } else if (name == "type") {
+            SendKey(view.hwnd, 'X', false);
+        } else if (name == "undo") {
+            post(cmd::EditUndo);
+        } else if (name == "redo") {
+            post(cmd::EditRedo);
+        } else if (name == "mark") {
+            view.SetSel(1, 1);
+            post(cmd::MarkStyle1);
+        } else if (name == "upper") {
+            view.Call(SCI_SELECTALL);
+            post(cmd::CaseUpper);
+        } else if (name == "base64") {
+            post(cmd::CodeBase64Encode);
+        } else if (name == "hex") {
+            post(cmd::CodeHexEncode);
+        } else if (name == "minify") {
+            post(cmd::FormatJsonMinify);
+        } else if (name == "replace") {
+            TheSearchOptions.what.assign(1, 'a');
+            TheSearchOptions.with.assign(1, 'A');
+            TheSearchOptions.matchCase = true;
+            int64_t stop = -1;
+            ReplaceAllInView(view, false, stop);
+        } else {
+            fwprintf(stderr, L"no step %ls\n", step.c_str());
+            return 2;
+        }
+        const double seconds = Settle(start, 500, 600000);
+        printf("step %s seconds %.3f unanswered_ms %.0f length %lld\n", name.c_str(), seconds, probe.TakeLongestMs(),
+               static_cast<long long>(frame->panes[frame->activePane].view.Call(SCI_GETLENGTH)));
+        fflush(stdout);
+    }
+    probe.Stop();
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    if (argc >= 3 && std::wstring(argv[1]) == L"oneline") {
+        OleInitialize(nullptr);
+        Scintilla_RegisterClasses(GetModuleHandleW(nullptr));
+        ResetSettings();
+        SetThemeName(L"Light");
+        TheSettings.DetectChanges = false;
+        TheSettings.LspEnabled = false;
+        if (const char* render = std::getenv("TEXT_COMMANDS_BENCH_RENDER")) TheSettings.Render = std::atoi(render);
+        // A blinking caret has the window draw twice a second: the steps' ends are judged by its rest.
+        TheSettings.CaretBlink = false;
+        RegisterFeatures(Features());
+        StartFeatures();
+        Languages::Load();
+        dialogs::SetHooksForTests(&Hooks());
+        const int status = OneLineSteps(argv[2], std::vector<std::wstring>(argv + 3, argv + argc));
+        fflush(stdout);
+        ExitProcess(static_cast<UINT>(status));
+    }
     if (argc < 3) {
-        fwprintf(stderr, L"usage: text_commands_bench COMMAND FILE [OUT [reader|walker]] | table FILE [only NAMES] [from NAME] [cap S]\n");
+        fwprintf(stderr, L"usage: text_commands_bench COMMAND FILE [OUT [reader|walker|peeker]] | table FILE [only NAMES] [from NAME] [cap S]\n");
         return 2;
     }
     const bool withReader = argc > 4 && std::wstring(argv[4]) == L"reader";
     const bool withWalker = argc > 4 && std::wstring(argv[4]) == L"walker";
+    const bool withPeeker = argc > 4 && std::wstring(argv[4]) == L"peeker";
     const std::wstring escMode = argc > 5 ? argv[4] : L"";
     // A stop while the work runs or while the result goes in, with the wait after the stop measured.
     const bool withStop = escMode == L"escwork" || escMode == L"escland";
@@ -1277,6 +1473,8 @@ int wmain(int argc, wchar_t** argv) {
     if (withReader) reader = std::make_unique<Reader>(frame->hwnd, view.hwnd, frame->statusBar.hwnd);
     std::unique_ptr<Walker> walker;
     if (withWalker) walker = std::make_unique<Walker>(frame->hwnd);
+    std::unique_ptr<Peeker> peeker;
+    if (withPeeker) peeker = std::make_unique<Peeker>(frame->hwnd);
     std::unique_ptr<EscWhileLanding> esc;
     if (withEsc && !withUndo)
         esc = std::make_unique<EscWhileLanding>(view.hwnd, static_cast<DWORD>(_wtoi(argv[5])), escMode != L"escwork");
@@ -1299,7 +1497,7 @@ int wmain(int argc, wchar_t** argv) {
                std::chrono::duration<double, std::milli>(end - esc->At()).count());
         if (withStop) printf("place_kept %d\n", PlaceOf(view) == stood ? 1 : 0);
     }
-    const int reads = reader ? reader->Reads() : 0;
+    const int reads = reader ? reader->Reads() : peeker ? peeker->Reads() : 0;
     const int walks = walker ? walker->Walks() : 0;
     const int calls = walker ? walker->Calls() : 0;
     AnswerFor(60);
@@ -1314,12 +1512,14 @@ int wmain(int argc, wchar_t** argv) {
     }
     probe.Stop();
     if (reader) reader->Stop();
+    if (peeker) peeker->Stop();
     if (walker) walker->Stop();
     const size_t resultBytes = static_cast<size_t>(view.Call(SCI_GETLENGTH));
     printf("landing_at %.3f\n", probe.LandingAt(start));
     printf("seconds %.3f\nunanswered_ms %.0f\nunanswered_at %.3f\ndoc_bytes %zu\nrest_bytes %zu\npeak_bytes %zu\nresult_bytes %zu\n", seconds,
            unanswered, unansweredAt, docBytes, rest, probe.Peak(), resultBytes);
     if (reader) printf("reads %d\nlongest_read_ms %.0f\n", reads, reader->LongestReadMs());
+    if (peeker) printf("reads %d\nlongest_read_ms %.0f\n", reads, peeker->LongestReadMs());
     if (walker)
         printf("reads %d\nlongest_read_ms %.0f\ncalls %d\nnodes %d\nlongest_value %zu\nlongest_text %zu\n", walks,
                walker->LongestWalkMs(), calls, walker->Nodes(), walker->LongestValue(), walker->LongestText());

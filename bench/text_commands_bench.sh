@@ -14,9 +14,10 @@
 # probe thread sends the window WM_NULL every 20 ms and keeps the longest wait for an answer, and the
 # working set is sampled. The tools run natively and are timed as whole commands (the best of three).
 # The "+reader" rows run a command again while a reader of the window (as screen readers read it) asks
-# meanwhile, and the "+walker" rows while a walker reads the whole window again and again (the MSAA tree
-# and the text of every child window, as tools that explore a window do), each against the same command
-# alone: at most 1.3 times as long. The "+esc" row runs the command
+# meanwhile, the "+walker" rows while a walker reads the whole window again and again (the MSAA tree
+# and the text of every child window, as tools that explore a window do), and the "+peeker" row while a
+# peeker asks every child's text length and its first 4,096 characters every 50 ms, each against the
+# same command alone: at most 1.3 times as long. The "+esc" row runs the command
 # once to see how long its result takes to go in, then again with Esc pressed six tenths of the way
 # through that: the text must be back as it was, with nothing to undo or redo and unmodified, within a
 # second of the Esc, the window answering within 250 ms throughout. The "+stop" rows run the command
@@ -69,15 +70,16 @@ source "$(dirname "$0")/lib.sh"
 
 ROWS=(floor floorbig sort sortdesc sortci sortlength reverse shuffle dedupe uniq trim eolspace upper base64 hex unwrap
       filter filterregex number column csvalign formatjson replace replacebig replaceregex
-      sort+reader trim+reader replacebig+reader sort+walker trim+walker replaceregex+walker formatjson+esc
+      sort+reader trim+reader replacebig+reader trim+peeker sort+walker trim+walker replaceregex+walker formatjson+esc
       formatjson130+stop sort130 replace130 upper130 sortci130 reverse130 replaceregex130 filterregex130 undo130
-      undofilter130 copy130 save130 mark150k findall130 findallci130 findallagain)
+      undofilter130 copy130 save130 mark150k findall130 findallci130 findallagain
+      oneline50 oneline130)
 # The short form runs one row with a reader and one with a walker: the others measure nothing more on
 # its tiny text, whose result goes in at once, before any Esc.
 # (Each left out by its whole name: undofilter130 stays.)
 if [ "$SMOKE" = 1 ]; then
   SMOKE_LEFT_OUT=" trim+reader replacebig+reader trim+walker replaceregex+walker formatjson+esc formatjson130+stop
-    sort130 replace130 upper130 sortci130 reverse130 replaceregex130 filterregex130 findallci130 "
+    sort130 replace130 upper130 sortci130 reverse130 replaceregex130 filterregex130 findallci130 oneline130 "
   KEPT=()
   for r in "${ROWS[@]}"; do
     case "$SMOKE_LEFT_OUT" in *[[:space:]]"$r"[[:space:]]*) ;; *) KEPT+=("$r") ;; esac
@@ -226,7 +228,8 @@ row() {  # row NAME FILE COMPARE TOOL...
 # text_commands_bench's Reader: pings every 50 ms, the editor's length and modified flag every 25 ms, the
 # status bar through MSAA every 200 ms) or "walker" (its Walker: the whole MSAA tree of the window, each
 # node's name, value and role, every 100 ms, and every 50 ms WM_GETTEXTLENGTH and WM_GETTEXT of that
-# length to every child window). Target: at most 1.3 times as long, the window answering within 250 ms
+# length to every child window) or "peeker" (its Peeker: every 50 ms WM_GETTEXTLENGTH and WM_GETTEXT
+# of at most 4,096 characters to every child window, as tools that follow the focus do). Target: at most 1.3 times as long, the window answering within 250 ms
 # meanwhile, and the reader's reads complete (the walker's calls answered) meanwhile.
 reader_row() {
   local name=$1 file=$2 kind=${3:-reader} alone=() read=() out reads=0 longest=0 ms=0 m s a r ratio verdict=ok
@@ -254,6 +257,8 @@ reader_row() {
   [ "$SMOKE" != 1 ] || verdict="-"
   if [ "$kind" = walker ]; then
     what="$calls calls answered, $reads whole walks, the longest $longest ms; the longest value $value, text $text"
+  elif [ "$kind" = peeker ]; then
+    what="${reads:-0} rounds of each child's text length and first 4,096 characters, the longest ${longest:-0} ms"
   else
     what="${reads:-0} reads of the status bar, the longest ${longest:-0} ms"
   fi
@@ -594,6 +599,33 @@ findall_row() {
   summary "$label: longest unanswered with Esc" "$(printf '%.0f ms' "$escms")" - - "<=250" "$escverdict"
 }
 
+# oneline_row NAME BYTES: one line of about BYTES bytes of plain words (2 MB in the short form), opened as
+# the user opens it, then each step given to the window as the user gives it, the program's loop run
+# until the window rests: Ctrl+End, a letter typed at the end and its Undo, back to its tab from another,
+# Split View on and off, Word Wrap on and off and Split View again, Uppercase of all of it and its Undo.
+# Each step: the seconds until the window rested and the longest a message sent to it waited, at most
+# 1000 ms (the editing control lays such a line out whole, in one step).
+ONELINE_STEPS=(show end type undo tab split unsplit wrap unwrap split unsplit upper undo)
+oneline_row() {
+  local name=$1 bytes file out step s ms verdict label
+  bytes=$(smoke_or "$2" 2000000)
+  file="$DATA/$name.txt"
+  python3 -c 'import sys; n = int(sys.argv[2]); w = b"word(12345) "; open(sys.argv[1], "wb").write((w * (n // len(w) + 1))[:n])' \
+    "$file" "$bytes"
+  label="one line of $(size_mb "$file")"
+  out=$(wine "$ORVANE_BUILD/bench/text_commands_bench.exe" oneline "$(windows_path "$file")" "${ONELINE_STEPS[@]}" 2>/dev/null |
+    tr -d '\r' | grep '^step ' || true)
+  rm -f "$file"
+  [ -n "$out" ] || { no_result "$label" "$name: the program gave no result"; return; }
+  while read -r _ step _ s _ ms _; do
+    verdict=ok
+    if is "$ms > 1000"; then verdict=MISSED; missed; fi
+    [ "$SMOKE" != 1 ] || verdict=-
+    printf '%-12s %8.3f %8s %7s %8s %6.0fms %6s %9s %8s %5s %s   (%s)\n' "$name" "$s" - - - "$ms" - - - - "$verdict" "$step"
+    summary "$step, $label: longest unanswered" "$(printf '%.0f ms' "$ms")" - - "<=1000" "$verdict"
+  done <<< "$out"
+}
+
 for r in "${ROWS[@]}"; do
   case $r in
     "") ;;
@@ -607,6 +639,7 @@ for r in "${ROWS[@]}"; do
       stop_rows formatjson "$DATA/huge.json" ;;
     sort+reader) LC_ALL=C reader_row sort "$DOC" ;;
     trim+reader) reader_row trim "$DOC" ;;
+    trim+peeker) reader_row trim "$DOC" peeker ;;
     replacebig+reader) reader_row replacebig "$BIG" ;;
     sort+walker) LC_ALL=C reader_row sort "$DOC" walker ;;
     trim+walker) reader_row trim "$DOC" walker ;;
@@ -626,6 +659,8 @@ for r in "${ROWS[@]}"; do
     findall130) findall_row findall130 findall "$(big_document)" stop ;;
     findallci130) findall_row findallci130 findallci "$(big_document)" stop ;;
     findallagain) TEXT_COMMANDS_BENCH_HELD=$(smoke_or 200000 2000) findall_row findallagain findallagain "$DOC" after findall ;;
+    oneline50) oneline_row oneline50 50000000 ;;
+    oneline130) oneline_row oneline130 130000000 ;;
     floor) row floor "$DOC" no cat ;;
     floorbig) row floorbig "$BIG" no cat ;;
     sort) LC_ALL=C row sort "$DOC" yes sort -s ;;
@@ -665,8 +700,9 @@ cat <<EOF
  (at most 4); mem/text: all it held then, the document itself, its styles and Wine's own share included. same: the two texts agree byte for
  byte (- where the tool's text means something else). "ok (3 x tool + floor N)": above 3 times the
  tool, within 3 times the tool plus Wine's floor, N seconds. The "+reader" rows: the
- command while another thread reads the window as screen readers do, and the "+walker" rows while one
- walks the whole window again and again, against the command alone, medians of $READER_RUNS alternate runs
+ command while another thread reads the window as screen readers do, the "+walker" rows while one
+ walks the whole window again and again, and the "+peeker" row while one asks every child's text length
+ and start every 50 ms, against the command alone, medians of $READER_RUNS alternate runs
  each (at most 1.3 times), with the longest a message sent to the window waited in those runs.)
 EOF
 exit "$failed"

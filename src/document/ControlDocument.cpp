@@ -1,7 +1,12 @@
 #include "document/ControlDocument.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <set>
 #include <forward_list>
 #include <memory>
 #include <optional>
@@ -12,27 +17,46 @@
 
 // The control's internal headers, in the order its own sources include them.
 #include <ScintillaTypes.h>
+#include <ScintillaMessages.h>
+#include <ScintillaStructures.h>
 #include <ILoader.h>
 #include <ILexer.h>
 #include <Debugging.h>
+#include <Geometry.h>
+#include <Platform.h>
+#include <CharacterType.h>
 #include <CharacterCategoryMap.h>
 #include <Position.h>
+#include <UniqueString.h>
 #include <SplitVector.h>
 #include <Partitioning.h>
 #include <RunStyles.h>
+#include <ContractionState.h>
 #include <CellBuffer.h>
 #include <PerLine.h>
+#include <KeyMap.h>
+#include <Indicator.h>
+#include <LineMarker.h>
+#include <Style.h>
+#include <ViewStyle.h>
 #include <CharClassify.h>
 #include <Decoration.h>
 #include <CaseFolder.h>
 #include <Document.h>
 #include <UniConversion.h>
+#include <Selection.h>
+#include <PositionCache.h>
+#include <EditModel.h>
+#include <MarginView.h>
+#include <EditView.h>
+#include <Editor.h>
 
 #include <scintilla/Scintilla.h>
 
 #include "base/AnswerOutside.h"
 #include "base/WarmMemory.h"
 #include "document/EditorView.h"
+#include "document/WindowText.h"
 
 namespace control {
 namespace {
@@ -57,6 +81,42 @@ struct NotifyOf {
 };
 template struct Reach<NotifyOf, &SciDocument::NotifyModified>;
 
+// The room the control's text has to grow into before its buffer is allocated anew.
+struct TextOf {
+    using Type = Scintilla::Internal::CellBuffer SciDocument::*;
+    friend Type Member(TextOf);
+};
+template struct Reach<TextOf, &SciDocument::cb>;
+struct BytesOf {
+    using Type = Scintilla::Internal::SplitVector<char> Scintilla::Internal::CellBuffer::*;
+    friend Type Member(BytesOf);
+};
+template struct Reach<BytesOf, &Scintilla::Internal::CellBuffer::substance>;
+struct GapOf {
+    using Type = ptrdiff_t Scintilla::Internal::SplitVector<char>::*;
+    friend Type Member(GapOf);
+};
+template struct Reach<GapOf, &Scintilla::Internal::SplitVector<char>::gapLength>;
+
+// The control's layout of its lines, kept by its view of the text.
+using Scintilla::Internal::Editor;
+using Scintilla::Internal::EditView;
+struct ViewOf {
+    using Type = EditView Editor::*;
+    friend Type Member(ViewOf);
+};
+template struct Reach<ViewOf, &Editor::view>;
+struct StyleOf {
+    using Type = Scintilla::Internal::ViewStyle Editor::*;
+    friend Type Member(StyleOf);
+};
+template struct Reach<StyleOf, &Editor::vs>;
+
+// The control behind a view: its direct pointer is its editor.
+Editor* EditorOf(const EditorView& view) {
+    return view.directFunction ? reinterpret_cast<Editor*>(view.directPointer) : nullptr;
+}
+
 // The length of the run of ASCII bytes at the start of [p, end), eight at a time.
 size_t AsciiRun(const unsigned char* p, const unsigned char* end) {
     const unsigned char* at = p;
@@ -72,22 +132,53 @@ size_t AsciiRun(const unsigned char* p, const unsigned char* end) {
 
 }  // namespace
 
+namespace {
+
+// The text of the control's document where it lies: the bytes before its gap and those after it, each
+// read in place (a read across the gap would have the control move it).
+struct InPlace {
+    const unsigned char* before = nullptr;
+    const unsigned char* after = nullptr;
+    int64_t gap = 0;
+    int64_t length = 0;
+    explicit InPlace(const EditorView& view, int64_t documentLength) : length(documentLength) {
+        gap = std::clamp<int64_t>(view.Call(SCI_GETGAPPOSITION), 0, length);
+        before = reinterpret_cast<const unsigned char*>(view.Call(SCI_GETRANGEPOINTER, 0, gap));
+        after = reinterpret_cast<const unsigned char*>(view.Call(SCI_GETRANGEPOINTER, static_cast<uptr_t>(gap), length - gap));
+    }
+    // The bytes from pos on as far as they lie together, at most to end.
+    const unsigned char* At(int64_t pos) const { return pos < gap ? before + pos : after + (pos - gap); }
+    int64_t RunEnd(int64_t pos, int64_t end) const { return std::min(end, pos < gap ? gap : length); }
+};
+
+// Steps over the character at pos as the control steps (a byte of no valid character alone).
+int64_t StepOver(const SciDocument& doc, const InPlace& text, int64_t pos) {
+    const unsigned char lead = *text.At(pos);
+    const int width = Scintilla::Internal::UTF8BytesOfLead[lead];
+    unsigned char bytes[Scintilla::Internal::UTF8MaxBytes] = {lead, 0, 0, 0};
+    for (int b = 1; b < width; ++b) bytes[b] = static_cast<unsigned char>(doc.CharAt(pos + b));
+    const int status = Scintilla::Internal::UTF8Classify(bytes, static_cast<size_t>(width));
+    return pos + ((status & Scintilla::Internal::UTF8MaskInvalid) ? 1 : (status & Scintilla::Internal::UTF8MaskWidth));
+}
+
+// Whether any of the eight bytes of word is a tab.
+bool HasTab(uint64_t word) {
+    const uint64_t x = word ^ 0x0909090909090909ull;
+    return ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) != 0;
+}
+
+}  // namespace
+
 int64_t CountCharacters(const EditorView& view, int64_t start, int64_t end) {
     SciDocument* doc = DocumentOf(view);
     if (!doc || doc->dbcsCodePage != SC_CP_UTF8) return view.Call(SCI_COUNTCHARACTERS, static_cast<uptr_t>(start), end);
     start = doc->MovePositionOutsideChar(start, 1, false);
     end = doc->MovePositionOutsideChar(end, -1, false);
-    const int64_t length = doc->Length();
-    // The text on either side of the control's gap, each read where it lies: a read across the gap would
-    // have the control move it.
-    const int64_t gap = std::clamp<int64_t>(view.Call(SCI_GETGAPPOSITION), 0, length);
-    const auto* before = reinterpret_cast<const unsigned char*>(view.Call(SCI_GETRANGEPOINTER, 0, gap));
-    const auto* after = reinterpret_cast<const unsigned char*>(view.Call(SCI_GETRANGEPOINTER, static_cast<uptr_t>(gap), length - gap));
+    const InPlace text(view, doc->Length());
     int64_t count = 0;
     for (int64_t pos = start; pos < end;) {
-        const unsigned char* part = pos < gap ? before + pos : after + (pos - gap);
-        const int64_t partEnd = std::min(end, pos < gap ? gap : length);
-        const auto run = static_cast<int64_t>(AsciiRun(part, part + (partEnd - pos)));
+        const unsigned char* part = text.At(pos);
+        const auto run = static_cast<int64_t>(AsciiRun(part, part + (text.RunEnd(pos, end) - pos)));
         if (run > 0) {
             count += run;
             pos += run;
@@ -95,13 +186,186 @@ int64_t CountCharacters(const EditorView& view, int64_t start, int64_t end) {
         }
         // A character of more bytes, or a byte of none, stepped over as the control steps.
         ++count;
-        const int width = Scintilla::Internal::UTF8BytesOfLead[*part];
-        unsigned char bytes[Scintilla::Internal::UTF8MaxBytes] = {*part, 0, 0, 0};
-        for (int b = 1; b < width; ++b) bytes[b] = static_cast<unsigned char>(doc->CharAt(pos + b));
-        const int status = Scintilla::Internal::UTF8Classify(bytes, static_cast<size_t>(width));
-        pos += (status & Scintilla::Internal::UTF8MaskInvalid) ? 1 : (status & Scintilla::Internal::UTF8MaskWidth);
+        pos = StepOver(*doc, text, pos);
     }
     return count;
+}
+
+int64_t ColumnAfter(const EditorView& view, int64_t from, int64_t to, int64_t column) {
+    SciDocument* doc = DocumentOf(view);
+    const int64_t tab = std::max<int64_t>(1, view.Call(SCI_GETTABWIDTH));
+    if (!doc || doc->dbcsCodePage != SC_CP_UTF8) {
+        // Counted by the control, a character at a time, from the line's start.
+        return view.Call(SCI_GETCOLUMN, static_cast<uptr_t>(to));
+    }
+    const InPlace text(view, doc->Length());
+    for (int64_t pos = from; pos < to;) {
+        const unsigned char* part = text.At(pos);
+        const int64_t runEnd = text.RunEnd(pos, to);
+        // Eight bytes at a time while they are ASCII and no tab.
+        int64_t at = pos;
+        while (runEnd - at >= 8) {
+            uint64_t word = 0;
+            std::memcpy(&word, part + (at - pos), 8);
+            if ((word & 0x8080808080808080ull) || HasTab(word)) break;
+            at += 8;
+        }
+        column += at - pos;
+        pos = at;
+        if (pos >= runEnd) continue;
+        const unsigned char c = *text.At(pos);
+        if (c == '\t') {
+            column = (column / tab + 1) * tab;
+            ++pos;
+        } else if (c == '\r' || c == '\n') {
+            return column;
+        } else if (c < 0x80) {
+            ++column;
+            ++pos;
+        } else {
+            ++column;
+            pos = StepOver(*doc, text, pos);
+        }
+    }
+    return column;
+}
+
+int64_t TextRoom(const EditorView& view) {
+    SciDocument* doc = DocumentOf(view);
+    if (!doc) return 0;
+    return (doc->*Member(TextOf{}).*Member(BytesOf{})).*Member(GapOf{});
+}
+
+void StylesOf(const EditorView& view, int64_t from, int64_t to, unsigned char* styles) {
+    SciDocument* doc = DocumentOf(view);
+    if (!doc || to <= from) return;
+    doc->GetStyleRange(styles, from, to - from);
+}
+
+int64_t ReserveLineLayout(const EditorView& view, int64_t line, int64_t room) {
+    Editor* editor = EditorOf(view);
+    if (!editor || line < 0 || line >= editor->pdoc->LinesTotal() || room > INT32_MAX - 2) return -1;
+    Scintilla::Internal::EditModel& model = *editor;
+    SciDocument& doc = *model.pdoc;
+    const auto caretLine = doc.SciLineFromPosition(model.sel.MainCaret());
+    // Asked as the control asks when it lays the line out, but for more room: the entry the cache holds
+    // for the line is kept when it has that room already, else made anew with it.
+    auto layout = (editor->*Member(ViewOf{})).llc.Retrieve(line, caretLine, static_cast<int>(room), doc.GetStyleClock(),
+                                                         model.LinesOnScreen() + 1, doc.LinesTotal());
+    return layout ? layout->maxLineLength : -1;
+}
+
+int64_t LineLayoutRoom(const EditorView& view, int64_t line) {
+    // Asked for no room: the entry held for the line as it is, or a new one that holds nothing yet.
+    return ReserveLineLayout(view, line, 0);
+}
+
+void CheckLineLayout(const EditorView& view, int64_t line) {
+    using Scintilla::Internal::LineLayout;
+    Editor* editor = EditorOf(view);
+    if (!editor || line < 0 || line >= editor->pdoc->LinesTotal()) return;
+    Scintilla::Internal::EditModel& model = *editor;
+    SciDocument& doc = *model.pdoc;
+    const Scintilla::Internal::ViewStyle& style = editor->*Member(StyleOf{});
+    if (style.someStylesForceCase) return;
+    const int64_t start = doc.LineStart(line);
+    const int64_t next = doc.LineStart(line + 1);
+    if (next - start > INT32_MAX - 2) return;
+    const auto caretLine = doc.SciLineFromPosition(model.sel.MainCaret());
+    // The entry the control holds for the line (none, one that holds nothing, when it has none), marked as
+    // it marks it when it retrieves it.
+    auto layout = (editor->*Member(ViewOf{})).llc.Retrieve(line, caretLine, 0, doc.GetStyleClock(), model.LinesOnScreen() + 1,
+                                                         doc.LinesTotal());
+    if (!layout || layout->maxLineLength < next - start || layout->validity != LineLayout::ValidLevel::checkTextAndStyle)
+        return;
+    // What the control's own look over compares, a block at a time.
+    const int64_t end = std::min<int64_t>(next, start + layout->maxLineLength);
+    const int64_t length = style.viewEOL ? end - start : doc.LineEnd(line) - start;
+    bool same = length == layout->numCharsInLine;
+    const InPlace text(view, doc.Length());
+    for (int64_t at = start; same && at < start + length;) {
+        const int64_t runEnd = text.RunEnd(at, start + length);
+        same = std::memcmp(layout->chars.get() + (at - start), text.At(at), static_cast<size_t>(runEnd - at)) == 0;
+        at = runEnd;
+    }
+    constexpr int64_t kBlock = int64_t{1} << 20;
+    std::vector<unsigned char> styles;
+    for (int64_t at = start; same && at < start + length; at += kBlock) {
+        const int64_t n = std::min(kBlock, start + length - at);
+        styles.resize(static_cast<size_t>(n));
+        doc.GetStyleRange(styles.data(), at, n);
+        same = std::memcmp(layout->styles.get() + (at - start), styles.data(), static_cast<size_t>(n)) == 0;
+    }
+    const int lastStyle = end > start ? doc.StyleIndexAt(end - 1) : 0;
+    same = same && layout->styles[length] == lastStyle;
+    const int width = std::max(model.wrapWidth, 20);
+    if (!same) layout->validity = LineLayout::ValidLevel::invalid;
+    else layout->validity = layout->widthLine != width ? LineLayout::ValidLevel::positions : LineLayout::ValidLevel::lines;
+}
+
+bool LayOutPlainLine(const EditorView& view, int64_t line) {
+    using Scintilla::Internal::LineLayout;
+    Editor* editor = EditorOf(view);
+    if (!editor || line < 0 || line >= editor->pdoc->LinesTotal()) return false;
+    // The measures of the styles as they are now.
+    view.Call(SCI_TEXTHEIGHT, 0);
+    Scintilla::Internal::EditModel& model = *editor;
+    SciDocument& doc = *model.pdoc;
+    const Scintilla::Internal::ViewStyle& vs = editor->*Member(StyleOf{});
+    // Only what the control lays out as one row of characters of one width, placed by arithmetic.
+    if (vs.viewEOL || vs.someStylesForceCase || model.wrapWidth != LineLayout::wrapWidthInfinite ||
+        model.BidirectionalEnabled() || vs.edgeState == Scintilla::EdgeVisualStyle::Background ||
+        doc.dbcsCodePage != SC_CP_UTF8)
+        return false;
+    for (int c = 0x20; c < 0x7F; ++c)
+        if (model.reprs.MayContain(static_cast<unsigned char>(c))) return false;
+    const int64_t start = doc.LineStart(line);
+    const int64_t length = doc.LineStart(line + 1) - start;
+    const int64_t beforeEol = doc.LineEnd(line) - start;
+    if (length > INT32_MAX - 2 || length == 0) return false;
+    const auto caretLine = doc.SciLineFromPosition(model.sel.MainCaret());
+    auto layout = (editor->*Member(ViewOf{})).llc.Retrieve(line, caretLine, static_cast<int>(length), doc.GetStyleClock(),
+                                                         model.LinesOnScreen() + 1, doc.LinesTotal());
+    if (!layout || layout->maxLineLength < length) return false;
+    LineLayout& ll = *layout;
+    if (ll.validity == LineLayout::ValidLevel::lines && ll.widthLine == LineLayout::wrapWidthInfinite) return true;
+    // The styles of one width, as wide as a space: the control measures a lone space as a space.
+    bool plain[256] = {};
+    double width = -1;
+    for (size_t i = 0; i < vs.styles.size() && i < 256; ++i) {
+        const Scintilla::Internal::Style& style = vs.styles[i];
+        if (!style.visible || !style.monospaceASCII || style.italic || style.spaceWidth != style.monospaceCharacterWidth)
+            continue;
+        if (width < 0) width = style.monospaceCharacterWidth;
+        plain[i] = style.monospaceCharacterWidth == width;
+    }
+    if (width <= 0) return false;
+    // The line's bytes and styles into the layout, as the control reads them; from here on a layout left
+    // half made is marked to be made anew (the control would take the bytes for its own).
+    doc.GetCharRange(ll.chars.get(), start, length);
+    doc.GetStyleRange(ll.styles.get(), start, length);
+    bool fits = true;
+    const auto* chars = reinterpret_cast<const unsigned char*>(ll.chars.get());
+    for (int64_t i = 0; fits && i < beforeEol; ++i) fits = chars[i] >= 0x20 && chars[i] < 0x7F && plain[ll.styles[i]];
+    if (!fits) {
+        ll.validity = LineLayout::ValidLevel::invalid;
+        return false;
+    }
+    const unsigned char lastStyle = ll.styles[length - 1];
+    const int inLine = static_cast<int>(beforeEol);
+    ll.widthLine = LineLayout::wrapWidthInfinite;
+    ll.lines = 1;
+    ll.edgeColumn = -1;
+    ll.xHighlightGuide = 0;
+    ll.chars[inLine] = 0;
+    ll.styles[inLine] = lastStyle;
+    double* positions = ll.positions.get();
+    for (int i = 0; i <= inLine; ++i) positions[i] = width * i;
+    std::fill(positions + inLine + 1, positions + ll.maxLineLength + 2, 0.0);
+    ll.numCharsInLine = inLine;
+    ll.numCharsBeforeEOL = inLine;
+    ll.validity = LineLayout::ValidLevel::lines;
+    return true;
 }
 
 void FillIndicator(const EditorView& view, int indicator, const std::vector<std::pair<int64_t, int64_t>>& ranges) {
@@ -187,6 +451,120 @@ bool ClipboardUnits(std::string_view text, const std::function<wchar_t*(size_t u
     }
     out[written] = L'\0';
     return true;
+}
+
+namespace {
+
+bool Continuation(const SciDocument& doc, Sci::Position at) {
+    return (static_cast<unsigned char>(doc.CharAt(at)) & 0xC0) == 0x80;
+}
+
+// The UTF-16 code units of the bytes [from, to) as the window text gives them, from a position where its
+// conversion steps on to one where it steps on again.
+size_t UnitsOf(const SciDocument& doc, Sci::Position from, Sci::Position to) {
+    constexpr Sci::Position kPiece = Sci::Position{1} << 20;
+    Utf16Writer writer(nullptr, 0);
+    std::string piece;
+    for (Sci::Position at = from; at < to;) {
+        const Sci::Position n = std::min(kPiece, to - at);
+        piece.resize(static_cast<size_t>(n));
+        doc.GetCharRange(piece.data(), at, n);
+        at += n;
+        writer.Feed(piece, at == to);
+    }
+    return writer.Units();
+}
+
+// The conversion steps on at a byte that continues no sequence, and after three that do (no sequence
+// reaches back further). The last such position before pos (a change's start) that the bytes before pos
+// make one.
+Sci::Position StepBefore(const SciDocument& doc, Sci::Position pos) {
+    for (Sci::Position s = pos - 1; s >= 0 && s >= pos - 4; --s)
+        if (!Continuation(doc, s)) return s;
+    return pos >= 4 ? pos - 1 : 0;
+}
+
+// The first such position from end (a change's end) on that the bytes from end on make one.
+Sci::Position StepFrom(const SciDocument& doc, Sci::Position end) {
+    const Sci::Position length = doc.Length();
+    Sci::Position e = end;
+    for (; e < length && e < end + 3; ++e)
+        if (!Continuation(doc, e)) return e;
+    return std::min(e, length);
+}
+
+// The window text's length of one document, counted whole once and then kept as the document changes:
+// before each change the code units of the changed bytes, with those up to a step of the conversion on
+// either side, and after it those of the same span as the change left it.
+class WindowTextUnits final : public Scintilla::Internal::DocWatcher {
+public:
+    explicit WindowTextUnits(SciDocument& doc) : units_(UnitsOf(doc, 0, doc.Length())) {}
+    size_t Units(const SciDocument& doc) {
+        if (stale_) {
+            units_ = UnitsOf(doc, 0, doc.Length());
+            stale_ = false;
+        }
+        return units_;
+    }
+
+    void NotifyModified(SciDocument* doc, DocModification mh, void*) override {
+        using Scintilla::FlagSet;
+        const ModificationFlags flags = mh.modificationType;
+        const bool beforeDelete = FlagSet(flags, ModificationFlags::BeforeDelete);
+        if (beforeDelete || FlagSet(flags, ModificationFlags::BeforeInsert)) {
+            from_ = StepBefore(*doc, mh.position);
+            const Sci::Position to = StepFrom(*doc, mh.position + (beforeDelete ? mh.length : 0));
+            tail_ = doc->Length() - to;
+            before_ = UnitsOf(*doc, from_, to);
+            pending_ = true;
+        } else if (FlagSet(flags, ModificationFlags::InsertText) || FlagSet(flags, ModificationFlags::DeleteText)) {
+            // A change not announced (none is known) is counted anew at the next ask.
+            if (!pending_) {
+                stale_ = true;
+                return;
+            }
+            pending_ = false;
+            units_ = units_ - before_ + UnitsOf(*doc, from_, doc->Length() - tail_);
+        }
+    }
+    void NotifyDeleted(SciDocument* doc, void*) noexcept override;
+    void NotifyModifyAttempt(SciDocument*, void*) override {}
+    void NotifySavePoint(SciDocument*, void*, bool) override {}
+    void NotifyStyleNeeded(SciDocument*, void*, Sci::Position) override {}
+    void NotifyErrorOccurred(SciDocument*, void*, Scintilla::Status) override {}
+
+private:
+    size_t units_ = 0;
+    bool stale_ = false;
+    bool pending_ = false;
+    Sci::Position from_ = 0;  // the announced change's span: from here
+    Sci::Position tail_ = 0;  // to this many bytes before the end
+    size_t before_ = 0;       // its code units before the change
+};
+
+std::mutex g_unitsMutex;
+std::map<SciDocument*, WindowTextUnits*> g_units;
+
+void WindowTextUnits::NotifyDeleted(SciDocument* doc, void*) noexcept {
+    {
+        std::lock_guard lock(g_unitsMutex);
+        g_units.erase(doc);
+    }
+    delete this;
+}
+
+}  // namespace
+
+size_t WindowTextLength(void* documentPointer) {
+    auto* doc = static_cast<SciDocument*>(documentPointer);
+    if (!doc) return 0;
+    std::lock_guard lock(g_unitsMutex);
+    WindowTextUnits*& units = g_units[doc];
+    if (!units) {
+        units = new WindowTextUnits(*doc);
+        doc->AddWatcher(units, nullptr);
+    }
+    return units->Units(*doc);
 }
 
 }  // namespace control

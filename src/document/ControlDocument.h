@@ -18,6 +18,47 @@ namespace control {
 // first, a byte that is no valid UTF-8 counted as one), read a run of ASCII at a time.
 int64_t CountCharacters(const EditorView& view, int64_t start, int64_t end);
 
+// The column of position `to` (SCI_GETCOLUMN: characters, a tab to the next tab stop) counted on from
+// position `from` of the same line, which has the column `column`: read in place, eight bytes at a time
+// where they are ASCII and no tab.
+int64_t ColumnAfter(const EditorView& view, int64_t from, int64_t to, int64_t column);
+
+// The bytes the control's text can grow by before the control allocates its buffers anew (copying all
+// the text, and clearing the new room, at the first touch of fresh memory).
+int64_t TextRoom(const EditorView& view);
+
+// The style bytes of [from, to) into styles, which holds that many.
+void StylesOf(const EditorView& view, int64_t from, int64_t to, unsigned char* styles);
+
+// Has the control's layout cache of the view keep, for the line, an entry with room for `room` bytes: the
+// one it holds when it has that room, else a new one (to be laid out when next asked, the old layout
+// gone). The control lays a line out again in its entry as long as the line fits in it, and otherwise
+// makes a new entry of the line's own length: a line of 100 MiB that grows by a typed letter has it
+// allocate and clear about 1 GiB anew. Returns the entry's room (-1 when there is none).
+int64_t ReserveLineLayout(const EditorView& view, int64_t line, int64_t room);
+// The room of the control's entry for the line (a new, empty one when it has none).
+int64_t LineLayoutRoom(const EditorView& view, int64_t line);
+
+// When the control's layout of the line waits to be looked over against the text and its styles (after
+// any change of either anywhere, the control marks every layout so), looks it over as the control would
+// but a block at a time, and marks it as the control then would: standing when nothing in the line
+// changed, else to be laid out anew. The control compares a character at a time, which on a line of
+// 100 MiB holds the window for about half a second before each paint that follows such a change.
+void CheckLineLayout(const EditorView& view, int64_t line);
+
+// Lays the line out in the control's layout cache of the view as the control would, when it is text the
+// control places by arithmetic alone: unwrapped, printable ASCII only, in styles whose characters all
+// have one width (the styles of a long line shown without colouring). The control cuts the line into
+// pieces to measure and runs over each character several times, about half a second for a line of
+// 100 MiB; this runs over it once. False, with nothing laid out, for any other line.
+bool LayOutPlainLine(const EditorView& view, int64_t line);
+
+// The length in UTF-16 code units of the window text (document/WindowText.h) of the control's document
+// that SCI_GETDOCPOINTER gave: counted whole at the first ask, then kept as the document changes, each
+// change counted over its own bytes and the few around it, so that a reader asking again and again costs
+// what changed since, not the document.
+size_t WindowTextLength(void* documentPointer);
+
 // SCI_INDICATORFILLRANGE of each [start, end) of ranges with the indicator and the current indicator
 // value, the views of the document told once for them all: told for each range, a view asks the system
 // to redraw its part each time, which under Wine goes to the display server every time.

@@ -240,7 +240,7 @@ void EditorView::ApplyMarginSettings(const ModeLayout& layout) {
     Call(SCI_SETMARGINWIDTHN, kMarginGit, gitMarks ? Scaled(4, dpi) : 0);
     Call(SCI_SETMARGINWIDTHN, kMarginFold, (layout.FoldMargin && !isMap) ? Scaled(14, dpi) : 0);
     Call(SCI_SETMARGINWIDTHN, kMarginDiagnostics, diagnosticMarks ? Scaled(12, dpi) : 0);
-    Call(SCI_SETWRAPMODE, (layout.WordWrap || isMap) ? SC_WRAP_WORD : SC_WRAP_NONE);
+    SetWrap(layout.WordWrap || isMap);
     Call(SCI_SETWRAPVISUALFLAGS, layout.WrapSymbols ? (SC_WRAPVISUALFLAG_END | SC_WRAPVISUALFLAG_START) : 0);
     Call(SCI_SETVIEWWS, (layout.ShowWhitespace && !isMap) ? SCWS_VISIBLEALWAYS : SCWS_INVISIBLE);
     Call(SCI_SETWHITESPACESIZE, Scaled(2, dpi));
@@ -249,6 +249,26 @@ void EditorView::ApplyMarginSettings(const ModeLayout& layout) {
     Call(SCI_SETCARETLINEVISIBLE, (layout.CurrentLine && !isMap) ? 1 : 0);
     Call(SCI_SETEDGEMODE, (layout.EdgeLine && !isMap) ? EDGE_LINE : EDGE_NONE);
     Call(SCI_SETEDGECOLUMN, layout.EdgeColumn);
+}
+
+void EditorView::SetWrap(bool on) {
+    wrap = on;
+    ApplyWrap();
+}
+
+void EditorView::ApplyWrap() {
+    if (!hwnd) return;
+    const bool held = wrap && doc && doc->longLines;
+    const bool tell = held && !wrapHeld && !isMap;
+    wrapHeld = held;
+    const int mode = wrap && !held ? SC_WRAP_WORD : SC_WRAP_NONE;
+    if (Call(SCI_GETWRAPMODE) != mode) {
+        Call(SCI_SETWRAPMODE, mode);
+        // The control forgets the width it wrapped to only when it next wraps, at a paint: a view not
+        // shown meanwhile would lay a line out in rows for that width, at the cost above.
+        if (mode == SC_WRAP_NONE) Call(SCI_ENSUREVISIBLE, 0);
+    }
+    if (tell) longline::TellWrapHeld(*this);
 }
 
 void EditorView::ApplyEditorSettings() {
@@ -334,7 +354,7 @@ bool EditorView::AppendToClipboard(HWND owner, std::wstring& whole) {
 void SetEditActions(const EditActions& actions) { g_editActions = actions; }
 
 void EditorView::BeforePaint() {
-    longline::Follow(*this);
+    longline::BeforePaint(*this);
     if (lineNumberWidthPending) UpdateLineNumberWidth();
 }
 

@@ -48,6 +48,9 @@ public:
     int styledDpi = 0;
     bool styledPlain = false;  // the styles were applied for a document shown without colours
     bool lineNumberWidthPending = false;  // UpdateLineNumberWidth waits for the control's next paint
+    bool wrap = false;      // lines are to be wrapped (the mode's Word Wrap; always in a map)
+    bool wrapHeld = false;  // lines were to be wrapped but the document had a long line: they are not
+    int changesSincePaint = 0;  // changes to a long line seen since the control's last paint
     bool lineNumbers = true;
     bool bookmarkMargin = false;
     bool gitMarks = false;
@@ -63,6 +66,12 @@ public:
     void RestoreViewState(const ViewState& state, bool chooseCaretX = true);
     void ApplyMarginSettings(const ModeLayout& layout);
     void ApplyEditorSettings();
+    // Wraps lines or not as asked, but never a document with a long line (document/LongLines.h): the
+    // control lays such a line out whole and cuts it into rows at a cost that grows with the square of
+    // their number (tens of seconds for a line of tens of MB). Applied again whenever the document gains
+    // or loses its long lines.
+    void SetWrap(bool on);
+    void ApplyWrap();
     // The line numbers' margin as wide as the line count needs (while the control does not draw, at its
     // next paint).
     void UpdateLineNumberWidth();

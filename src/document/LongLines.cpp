@@ -8,6 +8,7 @@
 #include <scintilla/Scintilla.h>
 
 #include "base/WarmMemory.h"
+#include "document/ControlDocument.h"
 #include "document/Document.h"
 #include "document/EditorView.h"
 
@@ -17,23 +18,101 @@ namespace {
 // The control keeps a line's layout in three arrays: the line's bytes and their styles, one more each
 // than the line has, and their positions, a double each and two more.
 constexpr size_t kLayoutPositionBytes = 8;
+// The room a long line's layout is given beyond the line: this much at least, or this part of the line.
+constexpr int64_t kLayoutRoomLeast = int64_t{64} << 10;
+constexpr int64_t kLayoutRoomPart = 64;
+// The changes to a long line between two paints laid out each at once.
+constexpr int kLaidOutChanges = 2;
+
+// The layout of the long line in the view given room to grow by typing, the memory made ready on a
+// worker: the control lays the line out again in place after each change instead of allocating and
+// clearing ten bytes a character anew. Nothing when its layout has room already.
+void ReserveLayout(EditorView& view, int64_t line, int64_t length) {
+    if (control::LineLayoutRoom(view, line) >= length) return;
+    const int64_t room = length + std::max(kLayoutRoomLeast, length / kLayoutRoomPart);
+    const auto chars = static_cast<size_t>(room) + 1;
+    const bool warmed = warm::WarmBlocksAnswering({{chars, 2}, {(chars + 1) * kLayoutPositionBytes, 1}});
+    control::ReserveLineLayout(view, line, room);
+    if (warmed) warm::DropWarmBlocks();
+}
 
 uptr_t U(int64_t v) { return static_cast<uptr_t>(v); }
+
+// A large document's text given room to grow by typing, in memory made ready on a worker, when it has
+// little: a document read from a file has none, and the first letter typed into it would have the
+// control allocate its buffers anew, copying all the text and clearing the new room at the first touch
+// of fresh memory (at 100 MiB about a second).
+void GiveRoomToType(EditorView& view) {
+    const int64_t length = view.Call(SCI_GETLENGTH);
+    if (length < static_cast<int64_t>(warm::kWarmFrom)) return;
+    const int64_t room = std::max(kLayoutRoomLeast, length / kLayoutRoomPart);
+    if (control::TextRoom(view) >= room / 2) return;
+    const auto size = static_cast<size_t>(length + room);
+    const int buffers = (view.Call(SCI_GETDOCUMENTOPTIONS) & SC_DOCUMENTOPTION_STYLES_NONE) ? 1 : 2;
+    const bool warmed = warm::WarmBlocksAnswering({{size, buffers}});
+    view.Call(SCI_ALLOCATE, U(static_cast<int64_t>(size)));
+    if (warmed) warm::DropWarmBlocks();
+}
 
 int64_t LineStart(const EditorView& view, int64_t line) { return view.Call(SCI_POSITIONFROMLINE, U(line)); }
 int64_t LineOf(const EditorView& view, int64_t position) { return view.Call(SCI_LINEFROMPOSITION, U(position)); }
 int64_t LineLength(const EditorView& view, int64_t line) { return view.Call(SCI_LINELENGTH, U(line)); }
 
-// Styles the characters [from, to) of the long line that starts at lineStart, from a stretch's start:
-// the stretches alternate between the default style of unlexed text and kStretchStyle. A stretch a
-// call: the control sets one style over a range several times faster than a list of them.
-void StyleStretches(EditorView& view, int64_t lineStart, int64_t from, int64_t to) {
+// The other of the two styles of a long line's stretches.
+int OtherStretchStyle(int style) { return style == kStretchStyle ? 0 : kStretchStyle; }
+
+// Styles the characters [from, to) of the long line that starts at lineStart, styled up to from: in
+// stretches that alternate between the default style of unlexed text and kStretchStyle. The styles the
+// text has are kept (taken as one of the two) while their runs stay under kLongestRunBytes: a letter
+// typed or taken out leaves the rest of the line as it was, so the control sees no change of style and
+// neither looks over nor lays out the line again for it. A run that would grow longer, and new text
+// (all of one style), is cut into stretches of kStretchBytes from there on.
+void StyleLongLine(EditorView& view, int64_t lineStart, int64_t from, int64_t to) {
+    constexpr int64_t kPiece = int64_t{1} << 20;
+    // The run the styled text before from ends in.
+    int prev = -1;
+    int64_t run = 0;
+    if (from > lineStart) {
+        const int64_t back = std::min(from - lineStart, kLongestRunBytes);
+        std::vector<unsigned char> before(static_cast<size_t>(back));
+        control::StylesOf(view, from - back, from, before.data());
+        prev = before.back() == kStretchStyle ? kStretchStyle : 0;
+        for (auto it = before.rbegin(); it != before.rend() && (*it == kStretchStyle ? kStretchStyle : 0) == prev; ++it) ++run;
+    }
+    bool regular = false;
+    // Each run of one style set in one step: the control sets one style over a range several times faster
+    // than a list of them.
+    auto put = [&view](int style, int64_t n) { view.Call(SCI_SETSTYLING, U(n), style); };
+    int64_t pending = 0;  // bytes of the style prev not yet set
+    std::vector<unsigned char> styles;
     for (int64_t at = from; at < to;) {
-        const int64_t odd = ((at - lineStart) / kStretchBytes) % 2;
-        const int64_t n = std::min(kStretchBytes, to - at);
-        view.Call(SCI_SETSTYLING, U(n), odd ? kStretchStyle : 0);
+        const int64_t n = std::min(kPiece, to - at);
+        styles.resize(static_cast<size_t>(n));
+        control::StylesOf(view, at, at + n, styles.data());
+        for (const unsigned char style : styles) {
+            int s;
+            if (regular) {
+                s = run == kStretchBytes ? OtherStretchStyle(prev) : prev;
+            } else {
+                s = style == kStretchStyle ? kStretchStyle : 0;
+                if (s == prev && run == kLongestRunBytes) {
+                    regular = true;
+                    s = OtherStretchStyle(prev);
+                }
+            }
+            if (s == prev) {
+                ++run;
+            } else {
+                if (pending) put(prev, pending);
+                prev = s;
+                run = 1;
+                pending = 0;
+            }
+            ++pending;
+        }
         at += n;
     }
+    if (pending) put(prev, pending);
 }
 
 char PartnerOf(char c) {
@@ -50,30 +129,23 @@ char PartnerOf(char c) {
     }
 }
 
-// The column at position to, counted on from position from at column: tabs to the next stop, the
-// characters between them counted by the control, as its own column does.
-int64_t ColumnOn(const EditorView& view, int64_t from, int64_t to, int64_t column) {
-    const int64_t tab = std::max<int64_t>(1, view.Call(SCI_GETTABWIDTH));
-    const std::string text = view.TextRange(from, to);
-    for (size_t at = 0;;) {
-        const size_t stop = std::min(text.find('\t', at), text.size());
-        column += view.Call(SCI_COUNTCHARACTERS, U(from + static_cast<int64_t>(at)), from + static_cast<int64_t>(stop));
-        if (stop == text.size()) return column;
-        column = (column / tab + 1) * tab;
-        at = stop + 1;
-    }
-}
-
 // The marks of the long line asked about last: (position, column), from its start on, and what they
-// hold for (the document by its serial number, its change counter, the line and the tab width).
+// hold for (the document by its serial number, its change counter, the line's start and the tab width).
+// A change of the text after a mark leaves it standing: the changes the views report (Modified) since
+// the marks were made are known by their lowest position, and by the change counter they come to.
 struct ColumnMarks {
     int document = 0;
     int64_t changes = -1;
     int64_t lineStart = -1;
-    int64_t lineLength = -1;
     int64_t tabWidth = 0;
     std::vector<std::pair<int64_t, int64_t>> marks;
+    int64_t lowestChange = INT64_MAX;  // of the changes reported since
+    int64_t reportedTo = -1;           // the change counter that those changes bring the document to
 };
+
+ColumnMarks g_columnMarks;
+
+void (*g_tellWrapHeld)(EditorView&) = nullptr;
 
 // The brace match reads the text with its styles this much at a time, so a near partner costs little.
 constexpr int64_t kBracePiece = 64 << 10;
@@ -103,11 +175,66 @@ void Follow(EditorView& view) {
         view.Call(SCI_STARTSTYLING, 0);
     }
     if (view.styledPlain != (doc->noStyling || doc->longLines)) view.Restyle(false);
+    if ((view.wrap && doc->longLines) != view.wrapHeld) view.ApplyWrap();
+}
+
+void BeforePaint(EditorView& view) {
+    view.changesSincePaint = 0;
+    Follow(view);
+    const Document* doc = view.doc;
+    if (!doc || !doc->longLines) return;
+    if (!view.isMap) {
+        // The caret's line, where the user types, laid out with room to grow.
+        const int64_t line = LineOf(view, view.Call(SCI_GETCURRENTPOS));
+        const int64_t length = LineLength(view, line);
+        if (length >= kLongLineBytes) ReserveLayout(view, line, length);
+    }
+    // What is on screen styled before the control gets to it (its own styling marks every layout to be
+    // looked over again), and its long lines looked over, when the control is to look them over again.
+    const int64_t top = view.Call(SCI_GETFIRSTVISIBLELINE);
+    const int64_t first = view.Call(SCI_DOCLINEFROMVISIBLE, U(top));
+    const int64_t last = view.Call(SCI_DOCLINEFROMVISIBLE, U(top + view.Call(SCI_LINESONSCREEN)));
+    StyleUnlexed(view, view.Call(SCI_GETLINEENDPOSITION, U(last)));
+    for (int64_t line = first; line <= last; ++line) {
+        if (LineLength(view, line) < kLongLineBytes) continue;
+        control::CheckLineLayout(view, line);
+        control::LayOutPlainLine(view, line);
+    }
+}
+
+void Modified(EditorView& view, int64_t position, int64_t length) {
+    const Document* doc = view.doc;
+    if (!doc) return;
+    if (g_columnMarks.document == doc->id) {
+        ColumnMarks& known = g_columnMarks;
+        // Reported before the change is counted: the counter will be one more.
+        known.reportedTo = known.reportedTo == doc->changeCount || known.changes == doc->changeCount
+                               ? doc->changeCount + 1
+                               : -1;
+        known.lowestChange = std::min(known.lowestChange, position);
+    }
+    if (doc->Paged() || !view.hwnd) return;
+    const int64_t line = LineOf(view, position + length);
+    if (LineLength(view, line) < kLongLineBytes) return;
+    if (!doc->longLines) Follow(view);
+    // The changed line laid out at once while the view is shown (a change put in or taken back in pieces
+    // hides it), for the first few changes between two paints: the control lays it out next to show the
+    // caret, a letter typed or taken back, which takes it several times as long. A run of many changes
+    // (a script's) is laid out once, at the paint after.
+    if (view.doc && view.doc->longLines && IsWindowVisible(view.hwnd) && ++view.changesSincePaint <= kLaidOutChanges)
+        control::LayOutPlainLine(view, line);
+}
+
+void OnWrapHeld(void (*tell)(EditorView& view)) { g_tellWrapHeld = tell; }
+
+void TellWrapHeld(EditorView& view) {
+    if (g_tellWrapHeld) g_tellWrapHeld(view);
 }
 
 void Attached(EditorView& view) {
     Follow(view);
     Document* doc = view.doc;
+    if (doc && !doc->Paged() && !view.isMap) GiveRoomToType(view);
     // A document map lays its lines out wrapped, when it is shown.
     if (!doc || !doc->longLines || view.isMap) return;
     const int64_t line = LineOf(view, view.Call(SCI_GETCURRENTPOS));
@@ -116,17 +243,17 @@ void Attached(EditorView& view) {
     const int64_t start = LineStart(view, line);
     // Styled first: new styles would have it laid out again.
     StyleUnlexed(view, start + length);
-    const auto chars = static_cast<size_t>(length) + 1;
-    const bool warmed = warm::WarmBlocksAnswering({{chars, 2}, {(chars + 1) * kLayoutPositionBytes, 1}});
-    view.Call(SCI_POINTXFROMPOSITION, 0, start);
-    if (warmed) warm::DropWarmBlocks();
+    ReserveLayout(view, line, length);
+    if (!control::LayOutPlainLine(view, line)) view.Call(SCI_POINTXFROMPOSITION, 0, start);
 }
+
 
 void StyleUnlexed(EditorView& view, int64_t upTo) {
     const int64_t styled = view.Call(SCI_GETENDSTYLED);
-    int64_t at = LineStart(view, LineOf(view, styled));
-    // A long line goes on from the stretch where its styling ended: the stretches before it stay.
-    if (LineLength(view, LineOf(view, at)) >= kLongLineBytes) at += (styled - at) / kStretchBytes * kStretchBytes;
+    const int64_t styledLine = LineOf(view, styled);
+    int64_t at = LineStart(view, styledLine);
+    // A long line goes on from where its styling ended: what is styled before it stays.
+    if (LineLength(view, styledLine) >= kLongLineBytes) at = styled;
     if (upTo <= at) return;
     view.Call(SCI_STARTSTYLING, U(at));
     while (at < upTo) {
@@ -135,7 +262,7 @@ void StyleUnlexed(EditorView& view, int64_t upTo) {
         if (lineLength >= kLongLineBytes) {
             const int64_t start = LineStart(view, line);
             const int64_t end = std::min(start + lineLength, upTo);
-            StyleStretches(view, start, at, end);
+            StyleLongLine(view, start, at, end);
             at = end;
             continue;
         }
@@ -185,24 +312,31 @@ int64_t MatchBrace(const EditorView& view, int64_t brace, int64_t reach) {
 int64_t Column(const EditorView& view, int64_t position) {
     const int64_t line = LineOf(view, position);
     if (!view.doc || LineLength(view, line) < kLongLineBytes) return view.Call(SCI_GETCOLUMN, U(position));
-    static ColumnMarks known;
+    ColumnMarks& known = g_columnMarks;
     const int64_t start = LineStart(view, line);
-    const int64_t length = LineLength(view, line);
     const int64_t tabWidth = view.Call(SCI_GETTABWIDTH);
+    if (known.document == view.doc->id && known.changes != view.doc->changeCount &&
+        known.reportedTo == view.doc->changeCount) {
+        // Only changes after the line's start since: the marks before the lowest of them stand.
+        known.changes = view.doc->changeCount;
+        if (known.lowestChange < known.lineStart) known.lineStart = -1;
+        while (known.marks.size() > 1 && known.marks.back().first >= known.lowestChange) known.marks.pop_back();
+    }
+    known.lowestChange = INT64_MAX;
     if (known.document != view.doc->id || known.changes != view.doc->changeCount || known.lineStart != start ||
-        known.lineLength != length || known.tabWidth != tabWidth)
-        known = {view.doc->id, view.doc->changeCount, start, length, tabWidth, {{start, 0}}};
+        known.tabWidth != tabWidth)
+        known = {view.doc->id, view.doc->changeCount, start, tabWidth, {{start, 0}}};
     auto mark = std::upper_bound(known.marks.begin(), known.marks.end(), std::make_pair(position, INT64_MAX)) - 1;
     auto [at, column] = *mark;
     // Marks on to the position, each at a character's start.
     while (position - at > kColumnMarkBytes && mark + 1 == known.marks.end()) {
         const int64_t next = view.Call(SCI_POSITIONBEFORE, U(at + kColumnMarkBytes + 1));
-        column = ColumnOn(view, at, next, column);
+        column = control::ColumnAfter(view, at, next, column);
         at = next;
         known.marks.emplace_back(at, column);
         mark = known.marks.end() - 1;
     }
-    return ColumnOn(view, at, position, column);
+    return control::ColumnAfter(view, at, position, column);
 }
 
 void HighlightBrace(EditorView& view, int64_t brace) {

@@ -22,10 +22,13 @@ namespace longline {
 
 // From this many bytes on (its line break included) a line is long.
 constexpr int64_t kLongLineBytes = int64_t{1} << 20;
-// The style of a long line changes at least this often: short of the 300 bytes from which the control
-// cuts a run of one style into pieces of about 100 to measure, so its layout measures a stretch at a
-// time, in fewer pieces than a longer run's (about half the layout's time).
+// The style of a long line changes this often in text styled anew, and at least every kLongestRunBytes
+// in text styled before and changed since (a letter typed into a stretch leaves the stretches after it
+// as they were): short of the 300 bytes from which the control cuts a run of one style into pieces of
+// about 100 to measure, so its layout measures a stretch at a time, in fewer pieces than a longer run's
+// (about half the layout's time).
 constexpr int64_t kStretchBytes = 256;
+constexpr int64_t kLongestRunBytes = 299;
 // The second style of the stretches: the default style, which every style without a lexer looks like.
 constexpr int kStretchStyle = 32;
 // A long line's column is counted on from a mark this far back at the most.
@@ -37,15 +40,34 @@ constexpr int64_t kBraceReachBytes = int64_t{1} << 20;
 // start; -1 when there is none. It takes about (to - from) / bytes steps of the control's line index.
 int64_t NextLongLine(const EditorView& view, int64_t from, int64_t to, int64_t bytes = kLongLineBytes);
 
-// Brings the view's document and styles in line with its lines: colouring off from the moment a long
-// line is there, back on once none is; the text styled anew by whichever styles it then. Cheap when
-// nothing changed (a few steps of the line index per long line's worth of text).
+// Brings the view's document and styles in line with its lines: colouring and wrapping off from the
+// moment a long line is there, back on once none is; the text styled anew by whichever styles it then.
+// Cheap when nothing changed (a few steps of the line index per long line's worth of text).
 void Follow(EditorView& view);
 
+// Before each paint of the view: Follow; the caret's line, when long, given a layout with room to grow by
+// typing (the control otherwise allocates and clears ten bytes a character of the line anew for each
+// letter typed into it), its memory made ready on a worker; and with long lines, what is on screen
+// styled (StyleUnlexed) and the layouts of its long lines looked over (control::CheckLineLayout), before
+// the control would do either itself: its own styling marks every layout to be looked over, and its look
+// over a long line takes a character at a time.
+void BeforePaint(EditorView& view);
+
+// After a change of the view's document at position (length bytes put in, or taken out): Follow at once
+// when the change made the line there long, before the control gets to draw or wrap it (a wrapped long
+// line costs seconds). A few steps of the control's line index.
+void Modified(EditorView& view, int64_t position, int64_t length);
+
+// Who tells the user that a view does not wrap the lines of its document as asked, as it has a long
+// line (EditorView::SetWrap); TellWrapHeld tells it, when someone was given.
+void OnWrapHeld(void (*tell)(EditorView& view));
+void TellWrapHeld(EditorView& view);
+
 // Follow for a document just attached to the view, and then, when the caret's line is long, that line
-// styled and laid out at once, the memory of its layout made ready on a worker first (the control
-// keeps eight bytes a character of it, whose first touch would hold the window as long again as the
-// layout itself): what showing the document asks of the control next finds it done.
+// styled and laid out at once, with room to grow as BeforePaint gives it, the memory of its layout made
+// ready on a worker first (the control keeps ten bytes a character of it, whose first touch would hold
+// the window as long again as the layout itself): what showing the document asks of the control next
+// finds it done.
 void Attached(EditorView& view);
 
 // Styles a document without a lexer from where its styling ended up to upTo, as the control asks

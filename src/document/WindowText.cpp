@@ -6,14 +6,18 @@
 
 #include <emmintrin.h>
 
+#include <atomic>
 #include <memory>
 
 #include "base/Text.h"
+#include "document/ControlDocument.h"
 #include "panels/Access.h"
 
 namespace {
 
 constexpr UINT_PTR kEditorAnswersSubclass = 2;
+
+std::atomic<uint64_t> g_bytesLookedAt{0};
 
 // Whether the bytes begin a sequence that more bytes could finish.
 bool UnfinishedSequence(std::string_view bytes) {
@@ -58,7 +62,9 @@ LRESULT CALLBACK EditorAnswersProc(HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_
         case WM_GETTEXT: {
             // The text is read as UTF-8, which is what every editor holds; anything else is the control's.
             if (DefSubclassProc(w, SCI_GETCODEPAGE, 0, 0) != SC_CP_UTF8) break;
-            if (msg == WM_GETTEXTLENGTH || lp == 0) return static_cast<LRESULT>(EditorWindowText(w, nullptr, 0));
+            if (msg == WM_GETTEXTLENGTH || lp == 0)
+                return static_cast<LRESULT>(
+                    control::WindowTextLength(reinterpret_cast<void*>(DefSubclassProc(w, SCI_GETDOCPOINTER, 0, 0))));
             if (wp == 0) return 0;
             auto* text = reinterpret_cast<wchar_t*>(lp);
             const size_t units = EditorWindowText(w, text, wp - 1);
@@ -104,6 +110,12 @@ void Utf16Writer::Feed(std::string_view bytes, bool last) {
 }
 
 size_t Utf16Writer::Walk(std::string_view bytes, bool last, size_t until) {
+    const size_t i = WalkOver(bytes, last, until);
+    g_bytesLookedAt += i;
+    return i;
+}
+
+size_t Utf16Writer::WalkOver(std::string_view bytes, bool last, size_t until) {
     const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
     size_t i = 0;
     while (i < until && i < bytes.size() && !full_) {
@@ -162,3 +174,5 @@ void Utf16Writer::Put(uint32_t codePoint) {
     }
     units_ += units;
 }
+
+uint64_t WindowTextBytesLookedAtForTests() { return g_bytesLookedAt; }

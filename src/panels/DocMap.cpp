@@ -82,7 +82,7 @@ void DocMapPanel::ActiveDocumentChanged(Document* doc) {
     }
     if (doc != view.doc) view.Attach(doc);
     if (frame) view.ApplyMarginSettings(TheSettings.Layouts[frame->Mode()]);
-    if (EditorView* editor = Editor()) view.Call(SCI_SETWRAPMODE, static_cast<uptr_t>(editor->Call(SCI_GETWRAPMODE)));
+    if (EditorView* editor = Editor()) view.SetWrap(editor->wrap);
     // A document without a language is styled as the view's own language, else as the first one known.
     if (!doc->language && !view.languageOverride && !Languages::all.empty())
         view.languageOverride = Languages::all.front().get();

@@ -12,6 +12,7 @@
 #include "base/Theme.h"
 #include "base/Translate.h"
 #include "document/Document.h"
+#include "document/LongLines.h"
 #include "document/Marks.h"
 #include "panels/PanelHost.h"
 #include "shell/App.h"
@@ -143,6 +144,10 @@ LRESULT CALLBACK Frame::StaticWndProc(HWND window, UINT message, WPARAM wParam, 
 }
 
 void Frame::OnCreate() {
+    // An editor that does not wrap a document's long line as asked says so in its window.
+    longline::OnWrapHeld([](EditorView& view) {
+        if (WindowHost* host = host::Of(view.hwnd)) host->Notify(Tr(L"Lines of a mebibyte or more are not wrapped."), 5000);
+    });
     dpi = DpiOf(hwnd);
     const bool dark = CurrentTheme().dark;
     SetDarkTitleBar(hwnd, dark);

@@ -100,6 +100,7 @@ void Frame::OnTextModified(int pane, const SCNotification& n) {
     Document* doc = view.doc;
     if (doc && doc->Paged()) return;
     if (!(n.modificationType & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT))) return;
+    longline::Modified(view, n.position, (n.modificationType & SC_MOD_INSERTTEXT) ? n.length : 0);
     if (doc) {
         ++doc->changeCount;
         if (pane == activePane && panelHost)

@@ -4,12 +4,15 @@
 
 #include <oleacc.h>
 
+#include <algorithm>
+
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "base/Theme.h"
 #include "base/Translate.h"
 #include "document/Document.h"
 #include "document/Languages.h"
+#include "document/WindowText.h"
 #include "large/LargeFile.h"
 #include "support/HostedView.h"
 #include "support/TestSupport.h"
@@ -335,6 +338,71 @@ TEST_F(EditorViewTest, TheWindowTextIsTheWholeDocument) {
     EXPECT_EQ(SendMessageW(view.hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data())),
               static_cast<LRESULT>(expected.size()));
     EXPECT_TRUE(text == expected + L'\0');
+    view.Attach(nullptr);
+}
+
+// The window text's length is kept as the document changes rather than counted over the document at
+// each ask: after changes at a character's edge and inside one, among bytes outside any sequence, that
+// join or cut sequences, and after Undo and Redo, it is the length of the whole text counted anew, and
+// asking it looks at the bytes near the change only. Reading the text's start leaves the control's gap
+// where a change put it.
+TEST_F(EditorViewTest, TheWindowTextsLengthIsKeptAsTheDocumentChanges) {
+    const std::string head = Lines(20000);
+    auto doc = Doc(head + "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80 \xFF\x80\x80\x80\x80 end\xE2\x82");
+    view.Attach(doc.get());
+    auto counted = [&] {
+        Utf16Writer writer(nullptr, 0);
+        writer.Feed(view.Text(), true);
+        return static_cast<LRESULT>(writer.Units());
+    };
+    auto asked = [&] { return SendMessageW(view.hwnd, WM_GETTEXTLENGTH, 0, 0); };
+    ASSERT_EQ(asked(), counted());
+    const auto base = static_cast<int64_t>(head.size());
+    struct Edit {
+        const char* name;
+        int64_t at;  // from the end of the lines when not negative, else from the document's end
+        int64_t remove;
+        std::string insert;
+    } edits[] = {
+        {"a letter inside a character of two bytes", 1, 0, "x"},
+        {"the lead byte of a character taken out", 5, 1, ""},
+        {"a lead byte put back before its continuations", 5, 0, "\xF0"},
+        {"a character's end put after its unfinished start", -1, 0, "\xAC"},
+        {"a span across characters taken out", 2, 6, ""},
+        {"continuations put before continuations", 14, 0, "\x80\x80\x80"},
+        {"a lead byte before a run of continuations", 13, 0, "\xE2"},
+        {"the first bytes replaced by a character", -100000000, 3, "\xF0\x9F\x98\x80\r\n"},
+        {"the last bytes taken out", -3, 3, ""},
+    };
+    for (const Edit& e : edits) {
+        SCOPED_TRACE(e.name);
+        const int64_t length = view.Call(SCI_GETLENGTH);
+        const int64_t at = std::clamp<int64_t>(e.at >= 0 ? base + e.at : length + e.at, 0, length);
+        view.Call(SCI_DELETERANGE, static_cast<uptr_t>(at), std::min(e.remove, length - at));
+        view.Call(SCI_INSERTTEXT, static_cast<uptr_t>(at), reinterpret_cast<sptr_t>(e.insert.c_str()));
+        EXPECT_EQ(asked(), counted());
+    }
+    for (int i = 0; i < 4; ++i) {
+        view.Call(SCI_UNDO);
+        EXPECT_EQ(asked(), counted()) << "undo " << i;
+    }
+    view.Call(SCI_REDO);
+    view.Call(SCI_REDO);
+    EXPECT_EQ(asked(), counted());
+
+    // A letter typed in the middle: asking the length again looks at a few bytes, and neither that nor
+    // reading the start of the text moves the gap from where the letter went in.
+    const sptr_t middle = view.Call(SCI_POSITIONFROMLINE, 10000);
+    view.Call(SCI_INSERTTEXT, static_cast<uptr_t>(middle), reinterpret_cast<sptr_t>("y"));
+    const sptr_t gap = view.Call(SCI_GETGAPPOSITION);
+    const LRESULT expected = counted();
+    const uint64_t before = WindowTextBytesLookedAtForTests();
+    EXPECT_EQ(asked(), expected);
+    const uint64_t lookedAt = WindowTextBytesLookedAtForTests() - before;
+    EXPECT_LE(lookedAt, 64u);
+    std::wstring start(4096, L'?');
+    EXPECT_EQ(SendMessageW(view.hwnd, WM_GETTEXT, start.size(), reinterpret_cast<LPARAM>(start.data())), 4095);
+    EXPECT_EQ(view.Call(SCI_GETGAPPOSITION), gap);
     view.Attach(nullptr);
 }
 

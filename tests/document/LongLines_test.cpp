@@ -14,6 +14,7 @@
 
 #include "base/Settings.h"
 #include "base/Theme.h"
+#include "document/ControlDocument.h"
 #include "document/Document.h"
 #include "document/EditorView.h"
 #include "document/Languages.h"
@@ -161,14 +162,77 @@ TEST_F(LongLinesTest, ALongLineTurnsColouringOffUntilItGoes) {
     EXPECT_NE(view.Call(SCI_STYLEGETFORE, SCE_JSON_STRING), view.Call(SCI_STYLEGETFORE, 0));
 }
 
-// The memory of a long line's layout is made ready off the window's thread when its document is
-// attached: the control's three arrays of the line (its bytes, styles and positions) are taken from
-// there, none allocated afresh by the window's thread.
+// The memory of a long line's layout, and of the room the text is given to grow by typing, is made
+// ready off the window's thread when its document is attached: the control's three arrays of the line
+// (its bytes, styles and positions) and its two of the text (bytes and styles) are taken from there,
+// none allocated afresh by the window's thread.
 TEST_F(LongLinesTest, AttachingTakesTheLayoutsMemoryMadeReady) {
     auto doc = Document::FromBytes(std::string(9 << 20, 'x') + "\nend\n", nullptr);
-    EXPECT_EQ(testsupport::WarmBlocksTakenDuring([&] { view.Attach(doc.get()); }), 3);
+    EXPECT_EQ(testsupport::WarmBlocksTakenDuring([&] { view.Attach(doc.get()); }), 5);
     // Laid out already: asked where the line ends, the control lays nothing out again.
     EXPECT_EQ(testsupport::WarmBlocksTakenDuring([&] { view.Call(SCI_POINTXFROMPOSITION, 0, 9 << 20); }), 0);
+}
+
+// Word Wrap asked for a document with a long line leaves its lines unwrapped (the control would cut the
+// line into rows at a cost that grows with their square) and says so once; once no long line is left
+// the lines are wrapped, and an undo that brings the line back unwraps them again.
+TEST_F(LongLinesTest, ALongLineIsNotWrapped) {
+    static int told = 0;
+    told = 0;
+    longline::OnWrapHeld([](EditorView&) { ++told; });
+    auto doc = Document::FromBytes(std::string(longline::kLongLineBytes + 100, 'x') + "\nend\n", nullptr);
+    view.Attach(doc.get());
+    view.SetWrap(true);
+    EXPECT_EQ(view.Call(SCI_GETWRAPMODE), SC_WRAP_NONE);
+    EXPECT_EQ(told, 1);
+    view.Call(SCI_INSERTTEXT, longline::kLongLineBytes / 2, reinterpret_cast<sptr_t>("\n"));
+    Paint();
+    EXPECT_EQ(view.Call(SCI_GETWRAPMODE), SC_WRAP_WORD);
+    view.Call(SCI_UNDO);
+    Paint();
+    EXPECT_EQ(view.Call(SCI_GETWRAPMODE), SC_WRAP_NONE);
+    view.SetWrap(false);
+    EXPECT_EQ(view.Call(SCI_GETWRAPMODE), SC_WRAP_NONE);
+    EXPECT_EQ(told, 2);
+    longline::OnWrapHeld(nullptr);
+}
+
+// A long line of plain text is laid out in one pass where the control would place it: each character
+// where the control's own layout of the line puts it, with the line's stretches of two styles.
+TEST_F(LongLinesTest, APlainLongLineIsLaidOutWhereTheControlLaysItOut) {
+    std::string line;
+    for (int i = 0; line.size() < longline::kLongLineBytes + 1000; ++i) line += "word(" + std::to_string(i) + ") ";
+    auto doc = Document::FromBytes("short\n" + line + "\nend\n", nullptr);
+    view.Attach(doc.get());
+    const int64_t start = view.Call(SCI_POSITIONFROMLINE, 1);
+    longline::StyleUnlexed(view, view.Call(SCI_GETLENGTH));
+    ASSERT_TRUE(control::LayOutPlainLine(view, 1));
+    const std::vector<int64_t> positions = {start, start + 1, start + 299, start + 300, start + 12345,
+                                            view.Call(SCI_GETLINEENDPOSITION, 1)};
+    std::vector<sptr_t> ours;
+    for (int64_t p : positions) ours.push_back(view.Call(SCI_POINTXFROMPOSITION, 0, p));
+    // Every layout dropped: the control lays the line out itself.
+    view.Call(SCI_SETVIEWEOL, 1);
+    view.Call(SCI_SETVIEWEOL, 0);
+    for (size_t i = 0; i < positions.size(); ++i)
+        EXPECT_EQ(view.Call(SCI_POINTXFROMPOSITION, 0, positions[i]), ours[i]) << positions[i] - start;
+}
+
+// A letter typed at the end of a long line goes in without the control making the line's layout anew:
+// the layout was given room to grow when the document was attached and is laid out again in place.
+TEST_F(LongLinesTest, ALetterTypedIntoALongLineKeepsItsLayout) {
+    ShowWindow(parent, SW_SHOWNOACTIVATE);
+    auto doc = Document::FromBytes(std::string(2 * longline::kLongLineBytes, 'x'), nullptr);
+    view.Attach(doc.get());
+    const int64_t room = control::LineLayoutRoom(view, 0);
+    EXPECT_GT(room, 2 * longline::kLongLineBytes);
+    view.Call(SCI_DOCUMENTEND);
+    for (char c : {'a', 'b'}) {
+        SendMessageW(view.hwnd, WM_CHAR, static_cast<WPARAM>(c), 1);
+        Paint();
+        EXPECT_EQ(control::LineLayoutRoom(view, 0), room) << c;
+    }
+    EXPECT_EQ(view.Call(SCI_GETLENGTH), 2 * longline::kLongLineBytes + 2);
 }
 
 // While the control does not draw (a change put in and taken back in pieces turns drawing off), the

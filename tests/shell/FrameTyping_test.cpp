@@ -493,7 +493,7 @@ TEST_F(FrameTypingTest, ALongLineIsStyledInShortStretches) {
             run = i > lineStart && style == static_cast<unsigned char>(styled[static_cast<size_t>(2 * i - 1)]) ? run + 1 : 1;
             longestRun = std::max(longestRun, run);
         }
-        EXPECT_LE(longestRun, longline::kStretchBytes);
+        EXPECT_LE(longestRun, longline::kLongestRunBytes);
         EXPECT_EQ(view.Call(SCI_STYLEGETFORE, longline::kStretchStyle), view.Call(SCI_STYLEGETFORE, 0));
         EXPECT_EQ(view.Call(SCI_STYLEGETBACK, longline::kStretchStyle), view.Call(SCI_STYLEGETBACK, 0));
     }
