@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <cwchar>
 #include <map>
 #include <mutex>
 #include <string>
@@ -65,9 +66,31 @@ using Scintilla::ModificationFlags;
 using Scintilla::Internal::DocModification;
 using SciDocument = Scintilla::Internal::Document;
 
-SciDocument* DocumentOf(const EditorView& view) {
-    return view.directFunction ? reinterpret_cast<SciDocument*>(view.Call(SCI_GETDOCPOINTER)) : nullptr;
+// The editing control of a view and the document it holds, when the code here may reach into them: the
+// view's window is an editing control of this thread, and the view's messages reach the document that
+// control holds. A view's messages may go through a stand-in that answers for itself (its direct pointer
+// then is the stand-in, not the control), the window may be gone, and the control's insides are the
+// window thread's alone: then nothing is reached into, and each function here falls back on messages or
+// does nothing.
+struct Control {
+    Scintilla::Internal::Editor* editor = nullptr;
+    SciDocument* doc = nullptr;
+};
+
+Control ControlOf(const EditorView& view) {
+    if (!view.directFunction || !view.hwnd) return {};
+    if (GetWindowThreadProcessId(view.hwnd, nullptr) != GetCurrentThreadId()) return {};
+    wchar_t name[16] = L"";
+    if (GetClassNameW(view.hwnd, name, 16) <= 0 || std::wcscmp(name, L"Scintilla") != 0) return {};
+    // Asked of the window, past whatever answers for the view: the control's own pointer, which is its
+    // editor, and its document.
+    auto* editor = reinterpret_cast<Scintilla::Internal::Editor*>(SendMessageW(view.hwnd, SCI_GETDIRECTPOINTER, 0, 0));
+    auto* doc = reinterpret_cast<SciDocument*>(SendMessageW(view.hwnd, SCI_GETDOCPOINTER, 0, 0));
+    if (!editor || !doc || editor->pdoc != doc || view.Call(SCI_GETDOCPOINTER) != reinterpret_cast<sptr_t>(doc)) return {};
+    return {editor, doc};
 }
+
+SciDocument* DocumentOf(const EditorView& view) { return ControlOf(view).doc; }
 
 // The document tells its views of a change through a member the language lets be named, whatever its
 // access, in an explicit instantiation.
@@ -112,10 +135,7 @@ struct StyleOf {
 };
 template struct Reach<StyleOf, &Editor::vs>;
 
-// The control behind a view: its direct pointer is its editor.
-Editor* EditorOf(const EditorView& view) {
-    return view.directFunction ? reinterpret_cast<Editor*>(view.directPointer) : nullptr;
-}
+Editor* EditorOf(const EditorView& view) { return ControlOf(view).editor; }
 
 // The length of the run of ASCII bytes at the start of [p, end), eight at a time.
 size_t AsciiRun(const unsigned char* p, const unsigned char* end) {
@@ -141,10 +161,10 @@ struct InPlace {
     const unsigned char* after = nullptr;
     int64_t gap = 0;
     int64_t length = 0;
-    explicit InPlace(const EditorView& view, int64_t documentLength) : length(documentLength) {
-        gap = std::clamp<int64_t>(view.Call(SCI_GETGAPPOSITION), 0, length);
-        before = reinterpret_cast<const unsigned char*>(view.Call(SCI_GETRANGEPOINTER, 0, gap));
-        after = reinterpret_cast<const unsigned char*>(view.Call(SCI_GETRANGEPOINTER, static_cast<uptr_t>(gap), length - gap));
+    explicit InPlace(SciDocument& doc) : length(doc.Length()) {
+        gap = std::clamp<int64_t>(doc.GapPosition(), 0, length);
+        before = reinterpret_cast<const unsigned char*>(doc.RangePointer(0, gap));
+        after = reinterpret_cast<const unsigned char*>(doc.RangePointer(gap, length - gap));
     }
     // The bytes from pos on as far as they lie together, at most to end.
     const unsigned char* At(int64_t pos) const { return pos < gap ? before + pos : after + (pos - gap); }
@@ -174,7 +194,7 @@ int64_t CountCharacters(const EditorView& view, int64_t start, int64_t end) {
     if (!doc || doc->dbcsCodePage != SC_CP_UTF8) return view.Call(SCI_COUNTCHARACTERS, static_cast<uptr_t>(start), end);
     start = doc->MovePositionOutsideChar(start, 1, false);
     end = doc->MovePositionOutsideChar(end, -1, false);
-    const InPlace text(view, doc->Length());
+    const InPlace text(*doc);
     int64_t count = 0;
     for (int64_t pos = start; pos < end;) {
         const unsigned char* part = text.At(pos);
@@ -198,8 +218,9 @@ int64_t ColumnAfter(const EditorView& view, int64_t from, int64_t to, int64_t co
         // Counted by the control, a character at a time, from the line's start.
         return view.Call(SCI_GETCOLUMN, static_cast<uptr_t>(to));
     }
-    const InPlace text(view, doc->Length());
-    for (int64_t pos = from; pos < to;) {
+    const InPlace text(*doc);
+    to = std::clamp<int64_t>(to, 0, text.length);
+    for (int64_t pos = std::clamp<int64_t>(from, 0, to); pos < to;) {
         const unsigned char* part = text.At(pos);
         const int64_t runEnd = text.RunEnd(pos, to);
         // Eight bytes at a time while they are ASCII and no tab.
@@ -237,14 +258,21 @@ int64_t TextRoom(const EditorView& view) {
 }
 
 void StylesOf(const EditorView& view, int64_t from, int64_t to, unsigned char* styles) {
-    SciDocument* doc = DocumentOf(view);
-    if (!doc || to <= from) return;
-    doc->GetStyleRange(styles, from, to - from);
+    if (to <= from) return;
+    if (SciDocument* doc = DocumentOf(view)) {
+        doc->GetStyleRange(styles, from, to - from);
+        return;
+    }
+    // Asked of the control as character and style pairs.
+    std::string pairs(static_cast<size_t>(2 * (to - from) + 2), '\0');
+    Sci_TextRangeFull range{{static_cast<Sci_Position>(from), static_cast<Sci_Position>(to)}, pairs.data()};
+    view.Call(SCI_GETSTYLEDTEXTFULL, 0, reinterpret_cast<sptr_t>(&range));
+    for (int64_t i = 0; i < to - from; ++i) styles[i] = static_cast<unsigned char>(pairs[static_cast<size_t>(2 * i + 1)]);
 }
 
 int64_t ReserveLineLayout(const EditorView& view, int64_t line, int64_t room) {
     Editor* editor = EditorOf(view);
-    if (!editor || line < 0 || line >= editor->pdoc->LinesTotal() || room > INT32_MAX - 2) return -1;
+    if (!editor || line < 0 || line >= editor->pdoc->LinesTotal() || room < 0 || room > INT32_MAX - 2) return -1;
     Scintilla::Internal::EditModel& model = *editor;
     SciDocument& doc = *model.pdoc;
     const auto caretLine = doc.SciLineFromPosition(model.sel.MainCaret());
@@ -282,7 +310,7 @@ void CheckLineLayout(const EditorView& view, int64_t line) {
     const int64_t end = std::min<int64_t>(next, start + layout->maxLineLength);
     const int64_t length = style.viewEOL ? end - start : doc.LineEnd(line) - start;
     bool same = length == layout->numCharsInLine;
-    const InPlace text(view, doc.Length());
+    const InPlace text(doc);
     for (int64_t at = start; same && at < start + length;) {
         const int64_t runEnd = text.RunEnd(at, start + length);
         same = std::memcmp(layout->chars.get() + (at - start), text.At(at), static_cast<size_t>(runEnd - at)) == 0;

@@ -270,4 +270,48 @@ TEST_F(LongLinesTest, TheLineNumbersWidthWaitsWhileTheControlDoesNotDraw) {
     EXPECT_GT(view.Call(SCI_GETMARGINWIDTHN, EditorView::kMarginLineNumbers), wider);
 }
 
+// A stand-in between a view and its control (one that writes down what the view sends, or one that
+// answers for itself) leaves the view's direct pointer pointing at the stand-in: what reaches into the
+// control's insides asks the control itself, or reaches nothing, and a paint of a long line never faults.
+TEST_F(LongLinesTest, AStandInBetweenAViewAndItsControlIsNeverTakenForTheControl) {
+    ShowWindow(parent, SW_SHOWNOACTIVATE);
+    auto doc = Document::FromBytes(std::string(2 * longline::kLongLineBytes, 'x') + "\n\tend", nullptr);
+    view.Attach(doc.get());
+    const int64_t room = control::LineLayoutRoom(view, 0);
+    ASSERT_GT(room, 2 * longline::kLongLineBytes);
+    const int64_t end = view.Call(SCI_GETLENGTH);
+    {
+        // Passed on to the control: the control itself is reached, as without it.
+        testsupport::CallRecorder calls(view);
+        view.Call(SCI_DOCUMENTEND);
+        SendMessageW(view.hwnd, WM_CHAR, 'a', 1);
+        Paint();
+        EXPECT_FALSE(calls.Of(SCI_GETDOCPOINTER).empty());
+        EXPECT_EQ(control::LineLayoutRoom(view, 0), room);
+        EXPECT_TRUE(control::LayOutPlainLine(view, 0));
+        EXPECT_EQ(control::CountCharacters(view, 0, end + 1), end + 1);
+        EXPECT_EQ(control::ColumnAfter(view, end - 4, end + 1, 0), view.Call(SCI_GETCOLUMN, end + 1));
+    }
+    {
+        // Answering for itself, with a document of its own: nothing of the control is reached.
+        struct Own {
+            static sptr_t Call(sptr_t, unsigned int msg, uptr_t, sptr_t) { return msg == SCI_GETDOCPOINTER ? 4096 : 0; }
+        };
+        const SciFnDirect real = view.directFunction;
+        const sptr_t realPointer = view.directPointer;
+        view.directFunction = Own::Call;
+        view.directPointer = 4096;
+        Paint();
+        EXPECT_EQ(control::LineLayoutRoom(view, 0), -1);
+        EXPECT_EQ(control::ReserveLineLayout(view, 0, room * 2), -1);
+        EXPECT_FALSE(control::LayOutPlainLine(view, 0));
+        control::CheckLineLayout(view, 0);
+        EXPECT_EQ(control::TextRoom(view), 0);
+        view.directFunction = real;
+        view.directPointer = realPointer;
+    }
+    EXPECT_EQ(control::LineLayoutRoom(view, 0), room);
+    EXPECT_EQ(view.Call(SCI_GETLENGTH), end + 1);
+}
+
 }  // namespace
