@@ -181,6 +181,36 @@ std::string PastedText(std::wstring_view units, std::string_view eol) {
     return out;
 }
 
+bool PastedOwnCopy(std::string_view copy, std::string_view eol, std::string& out) {
+    out.clear();
+    out.reserve(copy.size() + copy.size() / 8);
+    for (size_t i = 0; i < copy.size();) {
+        const char c = copy[i];
+        if (c == '\r' || c == '\n') {
+            if (eol.empty()) {
+                out += c;
+            } else {
+                out += eol;
+                if (c == '\r' && i + 1 < copy.size() && copy[i + 1] == '\n') ++i;
+            }
+            ++i;
+        } else if (static_cast<unsigned char>(c) < 0x80) {
+            out += c ? c : ' ';
+            ++i;
+        } else {
+            const size_t n = Utf8SequenceLength(copy.substr(i, 4));
+            if (n == 0) {
+                std::string().swap(out);
+                return false;
+            }
+            out.append(copy.data() + i, n);
+            i += n;
+        }
+        if ((i & 0xFFFF) == 0) StopPoint();
+    }
+    return true;
+}
+
 bool ReplaceLongSelection(EditorView& view, std::string_view text, unsigned message) {
     if (view.ReadOnly() || !LongSelection(view)) return false;
     const int64_t start = view.Call(SCI_GETSELECTIONSTART), end = view.Call(SCI_GETSELECTIONEND);
@@ -247,9 +277,14 @@ void PasteIntoView(EditorView& view) {
     ClipboardRead read;
     std::string text;
     WaitCursor wait;
-    // Read by a worker: a long copy of this program's is made as it is read, and another program's text
-    // may take as long to come.
+    // Read by a worker: another program's text may take long to come. A long copy of this program's that
+    // the clipboard is still owed is read as it was copied, its clipboard text not made.
     if (!OnWorker(view, Tr(L"Pasting..."), [&] {
+            if (ReadOwnCopy([&](std::string_view copy) { return PastedOwnCopy(copy, eol, text); })) {
+                read.opened = true;
+                read.units = text.size();
+                return;
+            }
             ReadClipboard(read, true, start == end, [&](std::wstring_view units) {
                 if (longSelection || units.size() > static_cast<size_t>(kLongCopyBytes)) text = PastedText(units, eol);
             });
@@ -295,6 +330,16 @@ bool AppendOfView(EditorView& view, HWND owner, std::wstring& whole) {
     if (!OnWorker(view, Tr(L"Appending to the clipboard..."), [&] {
             ClipboardRead read;
             bool taken = false;
+            // A long copy of this program's still owed to the clipboard is read as it was copied.
+            if (ReadOwnCopy([&](std::string_view copy) {
+                    if (!PastedOwnCopy(copy, {}, result)) return false;
+                    if (!result.empty() && result.back() != '\n') result += "\r\n";
+                    result += added;
+                    return true;
+                })) {
+                opened = longResult = true;
+                return;
+            }
             opened = ReadClipboard(read, false, false, [&](std::wstring_view units) {
                 taken = true;
                 longResult = units.size() + added.size() > static_cast<size_t>(kLongCopyBytes);
