@@ -7,12 +7,15 @@
 
 #include <scintilla/Scintilla.h>
 
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "base/Text.h"
 #include "dialogs/CopyEdit.h"
 #include "dialogs/LongCopy.h"
+#include "dialogs/LongEdits.h"
 #include "dialogs/Progress.h"
 #include "shell/CommandTable.h"
 #include "support/TestSupport.h"
@@ -269,6 +272,33 @@ TEST_F(LongCopyTest, PasteAndAppendOfTheProgramsOwnCopyTakeItAsCopied) {
         else EXPECT_GT(clipAfter.size(), size_t{2} << 20) << "nothing was appended";
     }
     view.Call(SCI_SETPASTECONVERTENDINGS, 1);
+}
+
+// The clipboard's text, or a long copy of the program's own, made the text to paste or append on a
+// worker stops as soon as Esc asks it to: at 50 MB Append to Clipboard went on for 3.6 s after an Esc.
+TEST(PastedText, StopsWhenTheWorkIsAskedTo) {
+    std::string copy;
+    for (int i = 0; copy.size() < (size_t{8} << 20); ++i) copy += "line " + std::to_string(i) + " caf\xC3\xA9\n";
+    const std::wstring units = ToWide(copy);
+    const std::function<void()> makes[] = {
+        [&] { dialogs::PastedText(units, "\r\n"); },
+        [&] {
+            std::string out;
+            dialogs::PastedOwnCopy(copy, "\r\n", out);
+        },
+    };
+    for (size_t i = 0; i < std::size(makes); ++i) {
+        SCOPED_TRACE(i == 0 ? "the clipboard's text" : "the program's own copy");
+        dialogs::Progress progress;
+        bool finished = false;
+        const bool ran = dialogs::RunWithProgress(nullptr, progress, [&](dialogs::Progress& p) {
+            p.cancelled = true;  // Esc, pressed as the work began
+            makes[i]();
+            finished = true;
+        });
+        EXPECT_FALSE(ran);
+        EXPECT_FALSE(finished) << "the text was made whole after the Esc";
+    }
 }
 
 }  // namespace
