@@ -407,13 +407,15 @@ bool Landing::Put(int64_t start, int64_t end, std::string_view text, bool spent)
     if (stopped_) return false;
     put_ = true;
     // Between the pieces the window answers, and what the user gives meanwhile is kept but for Esc,
-    // which (as a close does) stops the landing where it can be taken back whole.
-    const bool landed = ReplaceInPieces(view_, start, end, text, spent, [this] {
+    // which (as a close does) stops the landing where it can be taken back whole. An Esc given while the
+    // last piece went in (which may hold the window a while) stops it too: it is looked for once more
+    // after that piece, rather than left to reach the editor after the result stood.
+    const auto goOn = [this] {
         AnswerOutside();
         held::TakeWaiting();
         return !(tentative_ && work_.StopAsked());
-    });
-    if (landed) return true;
+    };
+    if (ReplaceInPieces(view_, start, end, text, spent, goOn) && goOn()) return true;
     stopped_ = true;
     TakeBack();
     return false;

@@ -5,7 +5,10 @@
 #include <scintilla/Scintilla.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -53,6 +56,7 @@ HGLOBAL Render(std::string& text) {
 struct Keeper {
     HWND window = nullptr;
     std::string text;  // the copy whose clipboard text is still to be made
+    std::mutex lock;   // over text: the program's own Paste reads it on a worker
 
     static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         auto* keeper = reinterpret_cast<Keeper*>(GetWindowLongPtrW(window, GWLP_USERDATA));
@@ -61,28 +65,35 @@ struct Keeper {
                 if (!keeper || !OpenClipboardRetrying(window)) return 0;
                 // The clipboard's earlier text of ours is let go (WM_DESTROYCLIPBOARD) as it empties.
                 EmptyClipboard();
-                keeper->text = std::move(*reinterpret_cast<std::string*>(lParam));
+                {
+                    std::lock_guard<std::mutex> held(keeper->lock);
+                    keeper->text = std::move(*reinterpret_cast<std::string*>(lParam));
+                }
                 SetClipboardData(CF_UNICODETEXT, nullptr);
                 // The program's own readers of copies (the clipboard history) leave it unread.
                 if (HGLOBAL mark = GlobalAlloc(GMEM_MOVEABLE, 1); mark && !SetClipboardData(LongClipboardTextFormat(), mark))
                     GlobalFree(mark);
                 CloseClipboard();
                 const bool placed = IsClipboardFormatAvailable(CF_UNICODETEXT) != FALSE;
-                if (!placed) std::string().swap(keeper->text);
+                if (!placed) keeper->LetGo();
                 return placed ? 1 : 0;
             }
             case WM_RENDERFORMAT:
                 // A program asks for the text: made now (the clipboard is open for it already).
-                if (keeper && wParam == CF_UNICODETEXT && !keeper->text.empty()) {
-                    if (HGLOBAL block = Render(keeper->text); block && !SetClipboardData(CF_UNICODETEXT, block))
-                        GlobalFree(block);
-                    std::string().swap(keeper->text);
+                if (keeper && wParam == CF_UNICODETEXT) {
+                    std::lock_guard<std::mutex> held(keeper->lock);
+                    if (!keeper->text.empty()) {
+                        if (HGLOBAL block = Render(keeper->text); block && !SetClipboardData(CF_UNICODETEXT, block))
+                            GlobalFree(block);
+                        std::string().swap(keeper->text);
+                    }
                 }
                 return 0;
             case WM_RENDERALLFORMATS:
                 // The window goes while the clipboard is still its own: the text is made for those after it.
-                if (keeper && !keeper->text.empty() && OpenClipboard(window)) {
-                    if (GetClipboardOwner() == window) {
+                if (keeper && OpenClipboard(window)) {
+                    std::lock_guard<std::mutex> held(keeper->lock);
+                    if (GetClipboardOwner() == window && !keeper->text.empty()) {
                         if (HGLOBAL block = Render(keeper->text); block && !SetClipboardData(CF_UNICODETEXT, block))
                             GlobalFree(block);
                     }
@@ -91,7 +102,7 @@ struct Keeper {
                 }
                 return 0;
             case WM_DESTROYCLIPBOARD:
-                if (keeper) std::string().swap(keeper->text);
+                if (keeper) keeper->LetGo();
                 return 0;
             case kMsgEnd:
                 DestroyWindow(window);
@@ -122,20 +133,27 @@ struct Keeper {
         return 0;
     }
 
+    void LetGo() {
+        std::lock_guard<std::mutex> held(lock);
+        std::string().swap(text);
+    }
+
     HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE thread = nullptr;
 };
 
-Keeper* g_keeper = nullptr;
+// Made on the window's thread, read by the program's own Paste on a worker.
+std::atomic<Keeper*> g_keeper = nullptr;
 
 // The keeper, made on first use; its window, or null when it could not be made.
 HWND KeeperWindow() {
     if (!g_keeper) {
-        g_keeper = new Keeper();  // lives until the program ends (KeepCopiedText)
-        if (g_keeper->ready) g_keeper->thread = CreateThread(nullptr, 0, Keeper::Run, g_keeper, 0, nullptr);
-        if (g_keeper->thread) WaitForSingleObject(g_keeper->ready, INFINITE);
+        auto* keeper = new Keeper();  // lives until the program ends (KeepCopiedText)
+        if (keeper->ready) keeper->thread = CreateThread(nullptr, 0, Keeper::Run, keeper, 0, nullptr);
+        if (keeper->thread) WaitForSingleObject(keeper->ready, INFINITE);
+        g_keeper = keeper;
     }
-    return g_keeper->window;
+    return g_keeper.load()->window;
 }
 
 }  // namespace
@@ -187,8 +205,22 @@ void CopyOfView(EditorView& view, bool allowLine) {
     view.RestoreViewState(place, false);
 }
 
+bool CopiedTextOwed() {
+    Keeper* keeper = g_keeper;
+    if (!keeper) return false;
+    std::lock_guard<std::mutex> held(keeper->lock);
+    return !keeper->text.empty() && keeper->window && GetClipboardOwner() == keeper->window;
+}
+
+bool ReadOwnCopy(const std::function<bool(std::string_view text)>& take) {
+    Keeper* keeper = g_keeper;
+    if (!keeper) return false;
+    std::lock_guard<std::mutex> held(keeper->lock);
+    return !keeper->text.empty() && keeper->window && GetClipboardOwner() == keeper->window && take(keeper->text);
+}
+
 void KeepCopiedText() {
-    Keeper* keeper = std::exchange(g_keeper, nullptr);
+    Keeper* keeper = g_keeper.exchange(nullptr);
     if (!keeper) return;
     // Its window goes: the system has it make the text it still owes the clipboard.
     if (keeper->window) SendMessageW(keeper->window, kMsgEnd, 0, 0);

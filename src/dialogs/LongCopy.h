@@ -2,7 +2,9 @@
 // editor's keys for it. User-interface thread only.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 class EditorView;
 
@@ -19,6 +21,15 @@ namespace dialogs {
 // copy starts another).
 void CopyOfView(EditorView& view, bool allowLine);
 void KeepCopiedText();
+// Whether the clipboard holds such a copy whose text is still to be made.
+bool CopiedTextOwed();
+// The program's own Paste of such a copy (on any thread): while the clipboard holds it and its text is
+// still to be made, take is given the copy itself (UTF-8, as copied out of the editor) and its answer
+// is returned; false, take not called, otherwise. Making the clipboard's text of many MiB has the
+// system move hundreds of MiB, which under Wine holds every thread of the program that waits for it,
+// the window's too; the copy is read in its place, and the clipboard's text is still made when another
+// program asks for it.
+bool ReadOwnCopy(const std::function<bool(std::string_view text)>& take);
 
 // A selection copied that way is longer than this.
 constexpr int64_t kLongCopyBytes = int64_t{1} << 20;

@@ -135,6 +135,16 @@ bool ReadClipboard(ClipboardRead& read, bool shapes, bool wantLine, const std::f
     return true;
 }
 
+// On a worker: more appended to out a few MiB at a time, stopping when the work is asked to.
+void AppendStopping(std::string& out, std::string_view more) {
+    constexpr size_t kPiece = size_t{4} << 20;
+    if (out.capacity() < out.size() + more.size()) out.reserve(out.size() + more.size());
+    for (size_t at = 0; at < more.size(); at += kPiece) {
+        if (StopAsked()) throw WorkStopped{};
+        out.append(more.substr(at, kPiece));
+    }
+}
+
 // Runs work on a worker while the window answers; false when Esc or a close stopped it.
 bool OnWorker(EditorView& view, const std::wstring& instruction, const std::function<void()>& work) {
     Progress progress;
@@ -176,9 +186,56 @@ std::string PastedText(std::wstring_view units, std::string_view eol) {
             out += static_cast<char>(0x80 | (u & 0x3F));
         }
         ++i;
-        if ((i & 0xFFFF) == 0) StopPoint();
+        if ((i & 0xFFFF) == 0 && StopAsked()) throw WorkStopped{};
     }
     return out;
+}
+
+bool PastedOwnCopy(std::string_view copy, std::string_view eol, std::string& out) {
+    out.clear();
+    const size_t room = copy.size() + (eol.size() > 1 ? copy.size() / 16 : 0);
+    if (out.capacity() < room) out.reserve(room);
+    constexpr size_t kRun = size_t{1} << 20;  // the stop is looked at each time this much more went
+    size_t look = 0;
+    for (size_t i = 0; i < copy.size();) {
+        if (i >= look) {
+            if (StopAsked()) throw WorkStopped{};
+            look = i + kRun;
+        }
+        // Bytes that stay as they are go over a run at a time.
+        const size_t reach = std::min(copy.size(), look);
+        size_t j = i;
+        while (j < reach) {
+            const auto b = static_cast<unsigned char>(copy[j]);
+            if (b == '\r' || b == '\n' || b == 0 || b >= 0x80) break;
+            ++j;
+        }
+        out.append(copy.data() + i, j - i);
+        i = j;
+        if (i == reach) continue;
+        const char c = copy[i];
+        if (c == '\r' || c == '\n') {
+            if (eol.empty()) {
+                out += c;
+            } else {
+                out += eol;
+                if (c == '\r' && i + 1 < copy.size() && copy[i + 1] == '\n') ++i;
+            }
+            ++i;
+        } else if (c == '\0') {
+            out += ' ';
+            ++i;
+        } else {
+            const size_t n = Utf8SequenceLength(copy.substr(i, 4));
+            if (n == 0) {
+                std::string().swap(out);
+                return false;
+            }
+            out.append(copy.data() + i, n);
+            i += n;
+        }
+    }
+    return true;
 }
 
 bool ReplaceLongSelection(EditorView& view, std::string_view text, unsigned message) {
@@ -247,9 +304,14 @@ void PasteIntoView(EditorView& view) {
     ClipboardRead read;
     std::string text;
     WaitCursor wait;
-    // Read by a worker: a long copy of this program's is made as it is read, and another program's text
-    // may take as long to come.
+    // Read by a worker: another program's text may take long to come. A long copy of this program's that
+    // the clipboard is still owed is read as it was copied, its clipboard text not made.
     if (!OnWorker(view, Tr(L"Pasting..."), [&] {
+            if (ReadOwnCopy([&](std::string_view copy) { return PastedOwnCopy(copy, eol, text); })) {
+                read.opened = true;
+                read.units = text.size();
+                return;
+            }
             ReadClipboard(read, true, start == end, [&](std::wstring_view units) {
                 if (longSelection || units.size() > static_cast<size_t>(kLongCopyBytes)) text = PastedText(units, eol);
             });
@@ -295,6 +357,19 @@ bool AppendOfView(EditorView& view, HWND owner, std::wstring& whole) {
     if (!OnWorker(view, Tr(L"Appending to the clipboard..."), [&] {
             ClipboardRead read;
             bool taken = false;
+            // A long copy of this program's still owed to the clipboard is read as it was copied.
+            if (ReadOwnCopy([&](std::string_view copy) {
+                    // Room for all of it at once: grown on the way, its memory would be copied and
+                    // touched again.
+                    result.reserve(copy.size() + 2 + added.size());
+                    if (!PastedOwnCopy(copy, {}, result)) return false;
+                    if (!result.empty() && result.back() != '\n') result += "\r\n";
+                    AppendStopping(result, added);
+                    return true;
+                })) {
+                opened = longResult = true;
+                return;
+            }
             opened = ReadClipboard(read, false, false, [&](std::wstring_view units) {
                 taken = true;
                 longResult = units.size() + added.size() > static_cast<size_t>(kLongCopyBytes);
@@ -304,7 +379,7 @@ bool AppendOfView(EditorView& view, HWND owner, std::wstring& whole) {
                 }
                 result = PastedText(units, {});
                 if (!result.empty() && result.back() != '\n') result += "\r\n";
-                result += added;
+                AppendStopping(result, added);
             });
             if (opened && !taken && added.size() > static_cast<size_t>(kLongCopyBytes)) {
                 longResult = true;

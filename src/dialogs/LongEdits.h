@@ -40,5 +40,9 @@ bool AppendOfView(EditorView& view, HWND owner, std::wstring& whole);
 // surrogate pair's range taking the next unit with it whatever it is, the line breaks made
 // the document's (eol "\r\n", "\r" or "\n") unless eol is empty. Any thread.
 std::string PastedText(std::wstring_view units, std::string_view eol);
+// The same of a long copy of this program's (dialogs/LongCopy.h) as it was copied, into out: what
+// PastedText gives of the clipboard's text made of it (NULs spaces), without making it. False, out
+// empty, when the copy is not all UTF-8 (which the clipboard's text would not keep byte for byte).
+bool PastedOwnCopy(std::string_view copy, std::string_view eol, std::string& out);
 
 }  // namespace dialogs

@@ -275,6 +275,77 @@ TEST_F(LandingTest, EscLeavesEveryViewAsItStood) {
     }
 }
 
+// Esc given while the last piece of a result goes in (a piece that holds the window for a while on a
+// busy machine) stops the landing as one given between the pieces does: what went in is taken back and
+// the text, every view of it and the undo history are as before. Seen only after the landing, it left
+// the result standing, a command that Esc was given to stop having changed the text. The same holds for
+// a landing of one span and for Move Line Up, whose result goes in through RunCopyEdit.
+TEST_F(LandingTest, EscWhileTheLastPieceGoesInTakesItBack) {
+    const std::string before = ManyLines('a');
+    // Move Line Up of every line but the first: the first line goes to the end.
+    const size_t firstBreak = before.find('\n') + 1;
+    const std::string moved = before.substr(firstBreak) + before.substr(0, firstBreak);
+    struct Case {
+        const char* name;
+        std::string result;
+        std::function<void(EditorView&)> select;
+        std::function<void(EditorView&, const std::string& result)> run;
+    } cases[] = {
+        {"a landing", ManyLines('B') + ManyLines('c'),
+         [](EditorView& v) { v.SetSel(70000, 70010); },
+         [&](EditorView& v, const std::string& result) {
+             dialogs::Landing landing(v);
+             EXPECT_FALSE(landing.Put(0, static_cast<int64_t>(before.size()), result));
+         }},
+        {"Move Line Up", moved,
+         [&](EditorView& v) { v.SetSel(static_cast<int64_t>(firstBreak), static_cast<int64_t>(before.size())); },
+         [&](EditorView&, const std::string&) { frame->RunCommand(cmd::LineMoveUp); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorView& view = View();
+        view.Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>(""));
+        view.Call(SCI_EMPTYUNDOBUFFER);
+        // An earlier step, saved: it stays the one to undo.
+        view.Call(SCI_APPENDTEXT, before.size(), reinterpret_cast<sptr_t>(before.data()));
+        view.Call(SCI_SETSAVEPOINT);
+        c.select(view);
+        view.Call(SCI_SETFIRSTVISIBLELINE, 9000);
+        testsupport::Pump();
+        const ViewState stood = PlaceOf(view);
+        // Esc as the keyboard posts it, once the text is the whole result: while the last piece went in
+        // (seen from the control's notes of the change, before the piece's call returns).
+        bool pressed = false;
+        {
+            testsupport::CallRecorder calls(view);
+            auto range = [&](size_t from, size_t length) {
+                std::string text(length, '\0');
+                Sci_TextRangeFull part{{static_cast<Sci_Position>(from), static_cast<Sci_Position>(from + length)}, text.data()};
+                calls.Real(SCI_GETTEXTRANGEFULL, 0, reinterpret_cast<sptr_t>(&part));
+                return text;
+            };
+            calls.AfterEach([&] {
+                if (pressed || calls.Of(SCI_REPLACETARGET).empty() ||
+                    static_cast<size_t>(calls.Real(SCI_GETLENGTH)) != c.result.size() ||
+                    range(0, 64) != c.result.substr(0, 64) || range(0, c.result.size()) != c.result)
+                    return;
+                pressed = true;
+                PostMessageW(view.hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
+            });
+            c.run(view, c.result);
+        }
+        EXPECT_TRUE(pressed);
+        testsupport::Pump();
+        EXPECT_TRUE(view.Text() == before) << (view.Text() == c.result ? "the result stood" : "a half");
+        EXPECT_EQ(PlaceOf(view), stood);
+        EXPECT_FALSE(view.Call(SCI_CANREDO));
+        EXPECT_FALSE(view.Call(SCI_GETMODIFY));
+        view.Call(SCI_UNDO);
+        EXPECT_TRUE(view.Text().empty()) << "the earlier step kept";
+        EXPECT_FALSE(held::Any());
+    }
+}
+
 // The pieces go in from the end where the control's gap (the room in its buffers where it makes its
 // changes) is after the span, as it is once the text was read in or copied out, and so are taken back
 // from the other end: the gap moves a piece at a time. Put in from the start, the first piece moved it

@@ -7,12 +7,15 @@
 
 #include <scintilla/Scintilla.h>
 
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "base/Text.h"
 #include "dialogs/CopyEdit.h"
 #include "dialogs/LongCopy.h"
+#include "dialogs/LongEdits.h"
 #include "dialogs/Progress.h"
 #include "shell/CommandTable.h"
 #include "support/TestSupport.h"
@@ -212,6 +215,91 @@ TEST_F(LongCopyTest, CutDeleteAndPasteOfMuchTextLandAsOneStepAndStopOnEsc) {
             EXPECT_TRUE(view.Text() == text);
             EXPECT_FALSE(view.Call(SCI_CANUNDO));
         }
+    }
+}
+
+// Paste and Append to Clipboard of a long copy of the program's own take the copy as it was copied: the
+// clipboard's text of it is not made (under Wine the system moved its hundreds of MiB while every
+// thread that waited on it, the window's too, stood still: 0.4 s at 50 MB on a quiet machine, 2 s on a
+// busy one), and the result is the one the clipboard's text gives, to the byte: NULs become spaces,
+// line breaks the document's where Paste converts them. A copy that is not all UTF-8 goes through the
+// clipboard's text, which does not keep such bytes.
+TEST_F(LongCopyTest, PasteAndAppendOfTheProgramsOwnCopyTakeItAsCopied) {
+    std::string valid;
+    for (int i = 0; valid.size() < (size_t{3} << 20); ++i)
+        valid += "line " + std::to_string(i) + " caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80" + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r");
+    valid[valid.size() / 2] = '\0';
+    const std::string awkward = Awkward(size_t{3} << 20);
+    const std::string target = "target text\r\nand more\r\n";
+    struct Case {
+        const char* name;
+        const std::string* copied;
+        int id;
+        bool convert;  // Paste converts line breaks
+    } cases[] = {
+        {"paste", &valid, cmd::EditPaste, true},
+        {"paste keeping line breaks", &valid, cmd::EditPaste, false},
+        {"append", &valid, cmd::EditAppendToClipboard, true},
+        {"paste of bytes that are no UTF-8", &awkward, cmd::EditPaste, true},
+    };
+    EditorView& view = View();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The copy, then Paste at the start of the other text or Append of a word of it; with made, the
+        // clipboard's text made first (by a program that read it).
+        const auto run = [&](bool made, std::string& text, std::wstring& clip) {
+            Show(*c.copied);
+            view.Call(SCI_SETPASTECONVERTENDINGS, c.convert);
+            view.SetSel(0, static_cast<int64_t>(c.copied->size()));
+            frame->RunCommand(cmd::EditCopy);
+            ASSERT_TRUE(dialogs::CopiedTextOwed());
+            if (made) GetClipboardText(frame->hwnd);
+            Show(target);
+            if (c.id == cmd::EditPaste) view.SetSel(0, 0);
+            else view.SetSel(0, 6);
+            frame->RunCommand(c.id);
+            // Append leaves a long copy of its own, its text owed.
+            if (c.id == cmd::EditPaste)
+                EXPECT_EQ(dialogs::CopiedTextOwed(), !made && c.copied == &valid) << "the clipboard's text of the copy was made";
+            text = view.Text();
+            clip = GetClipboardText(frame->hwnd);
+        };
+        std::string throughClipboard, ownText;
+        std::wstring clipAfter, ownClip;
+        run(true, throughClipboard, clipAfter);
+        run(false, ownText, ownClip);
+        EXPECT_TRUE(ownText == throughClipboard) << ownText.size() << " bytes against " << throughClipboard.size();
+        EXPECT_TRUE(ownClip == clipAfter) << ownClip.size() << " units against " << clipAfter.size();
+        if (c.id == cmd::EditPaste) EXPECT_GT(throughClipboard.size(), c.copied->size()) << "nothing was pasted";
+        else EXPECT_GT(clipAfter.size(), size_t{2} << 20) << "nothing was appended";
+    }
+    view.Call(SCI_SETPASTECONVERTENDINGS, 1);
+}
+
+// The clipboard's text, or a long copy of the program's own, made the text to paste or append on a
+// worker stops as soon as Esc asks it to: at 50 MB Append to Clipboard went on for 3.6 s after an Esc.
+TEST(PastedText, StopsWhenTheWorkIsAskedTo) {
+    std::string copy;
+    for (int i = 0; copy.size() < (size_t{8} << 20); ++i) copy += "line " + std::to_string(i) + " caf\xC3\xA9\n";
+    const std::wstring units = ToWide(copy);
+    const std::function<void()> makes[] = {
+        [&] { dialogs::PastedText(units, "\r\n"); },
+        [&] {
+            std::string out;
+            dialogs::PastedOwnCopy(copy, "\r\n", out);
+        },
+    };
+    for (size_t i = 0; i < std::size(makes); ++i) {
+        SCOPED_TRACE(i == 0 ? "the clipboard's text" : "the program's own copy");
+        dialogs::Progress progress;
+        bool finished = false;
+        const bool ran = dialogs::RunWithProgress(nullptr, progress, [&](dialogs::Progress& p) {
+            p.cancelled = true;  // Esc, pressed as the work began
+            makes[i]();
+            finished = true;
+        });
+        EXPECT_FALSE(ran);
+        EXPECT_FALSE(finished) << "the text was made whole after the Esc";
     }
 }
 
