@@ -259,8 +259,9 @@ TEST_F(LongCopyTest, PasteAndAppendOfTheProgramsOwnCopyTakeItAsCopied) {
             else view.SetSel(0, 6);
             frame->RunCommand(c.id);
             // Append leaves a long copy of its own, its text owed.
-            if (c.id == cmd::EditPaste)
+            if (c.id == cmd::EditPaste) {
                 EXPECT_EQ(dialogs::CopiedTextOwed(), !made && c.copied == &valid) << "the clipboard's text of the copy was made";
+            }
             text = view.Text();
             clip = GetClipboardText(frame->hwnd);
         };
