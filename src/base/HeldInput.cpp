@@ -82,7 +82,9 @@ void (*g_run)(MSG&) = nullptr;
 bool g_backToTyped = false;
 
 int g_works = 0;
-int g_answering = 0;
+// Per thread: a thread that waits for its own worker (a kept file read off the window's thread) answers
+// for itself, and the window's thread goes on running what it is given as given.
+thread_local int t_answering = 0;
 uint64_t g_stops = 0;
 uint64_t g_closes = 0;
 bool g_carrying = false;
@@ -682,9 +684,9 @@ bool Work::CloseAsked() const { return g_closes != closesAtStart_; }
 
 bool Busy() { return g_works > 0; }
 
-bool FromOutside() { return g_answering > 0; }
-Answering::Answering() { ++g_answering; }
-Answering::~Answering() { --g_answering; }
+bool FromOutside() { return t_answering > 0; }
+Answering::Answering() { ++t_answering; }
+Answering::~Answering() { --t_answering; }
 
 void AskStop(bool closing) {
     ++g_stops;

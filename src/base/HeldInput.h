@@ -38,7 +38,7 @@ private:
 // Whether long work runs on this thread: a Work lives.
 bool Busy();
 
-// Whether the message being handled came from outside the work: it was dispatched while the work
+// Whether the message this thread is handling came from outside the work: it was dispatched while the work
 // answered other threads and programs, or while the window's thread only waits for a worker. A command
 // given that way waits for the end of the work rather than run inside it.
 bool FromOutside();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/AnswerOutside.h"
+#include "base/HeldInput.h"
 
 namespace {
 
@@ -141,6 +142,41 @@ TEST(AnswerOutside, WorkGoesToAWorkerAndItsStepsToTheWaitingThread) {
                                               "thrown by a step"}));
     EXPECT_THROW(AnswerOutsideWhile([](const OnWaitingThread&) { throw std::runtime_error("thrown by the work"); }),
                  std::runtime_error);
+}
+
+// A thread that waits for its own worker (a kept file read off the window's thread) answers for itself
+// alone: the window's thread meanwhile handles what it is given as its own, and runs a command given
+// then at once rather than keep it for the end of a work that is not its own.
+TEST(AnswerOutside, AnotherThreadAnsweringLeavesTheWindowsThreadItsOwn) {
+    std::atomic<int> step{0};
+    bool answeringThere = false;
+    std::thread holder([&] {
+        held::Answering answering;
+        answeringThere = held::FromOutside();
+        step = 1;
+        while (step != 2) Sleep(1);
+    });
+    while (step != 1) Sleep(1);
+    EXPECT_FALSE(held::FromOutside());
+    step = 2;
+    holder.join();
+    EXPECT_TRUE(answeringThere);
+
+    // The same through the waiting itself: another thread waits for a worker, answering every few
+    // milliseconds, while this one looks.
+    std::atomic<bool> stop{false};
+    std::thread waiter([&] {
+        AnswerOutsideWhile([&](const OnWaitingThread&) {
+            while (!stop) Sleep(1);
+        });
+    });
+    int outside = 0;
+    for (const uint64_t end = GetTickCount64() + 300; GetTickCount64() < end;)
+        if (held::FromOutside()) ++outside;
+    stop = true;
+    waiter.join();
+    EXPECT_EQ(outside, 0);
+    EXPECT_FALSE(held::FromOutside());
 }
 
 }  // namespace
