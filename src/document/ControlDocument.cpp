@@ -16,46 +16,11 @@
 #include <string_view>
 #include <vector>
 
-// The control's internal headers, in the order its own sources include them.
-#include <ScintillaTypes.h>
-#include <ScintillaMessages.h>
-#include <ScintillaStructures.h>
-#include <ILoader.h>
-#include <ILexer.h>
-#include <Debugging.h>
-#include <Geometry.h>
-#include <Platform.h>
-#include <CharacterType.h>
-#include <CharacterCategoryMap.h>
-#include <Position.h>
-#include <UniqueString.h>
-#include <SplitVector.h>
-#include <Partitioning.h>
-#include <RunStyles.h>
-#include <ContractionState.h>
-#include <CellBuffer.h>
-#include <PerLine.h>
-#include <KeyMap.h>
-#include <Indicator.h>
-#include <LineMarker.h>
-#include <Style.h>
-#include <ViewStyle.h>
-#include <CharClassify.h>
-#include <Decoration.h>
-#include <CaseFolder.h>
-#include <Document.h>
-#include <UniConversion.h>
-#include <Selection.h>
-#include <PositionCache.h>
-#include <EditModel.h>
-#include <MarginView.h>
-#include <EditView.h>
-#include <Editor.h>
-
 #include <scintilla/Scintilla.h>
 
 #include "base/AnswerOutside.h"
 #include "base/WarmMemory.h"
+#include "document/ControlInsides.h"
 #include "document/EditorView.h"
 #include "document/WindowText.h"
 
@@ -92,48 +57,15 @@ Control ControlOf(const EditorView& view) {
 
 SciDocument* DocumentOf(const EditorView& view) { return ControlOf(view).doc; }
 
-// The document tells its views of a change through a member the language lets be named, whatever its
-// access, in an explicit instantiation.
-template <typename Tag, typename Tag::Type member>
-struct Reach {
-    friend typename Tag::Type Member(Tag) { return member; }
-};
-struct NotifyOf {
-    using Type = void (SciDocument::*)(DocModification);
-    friend Type Member(NotifyOf);
-};
-template struct Reach<NotifyOf, &SciDocument::NotifyModified>;
-
-// The room the control's text has to grow into before its buffer is allocated anew.
-struct TextOf {
-    using Type = Scintilla::Internal::CellBuffer SciDocument::*;
-    friend Type Member(TextOf);
-};
-template struct Reach<TextOf, &SciDocument::cb>;
-struct BytesOf {
-    using Type = Scintilla::Internal::SplitVector<char> Scintilla::Internal::CellBuffer::*;
-    friend Type Member(BytesOf);
-};
-template struct Reach<BytesOf, &Scintilla::Internal::CellBuffer::substance>;
-struct GapOf {
-    using Type = ptrdiff_t Scintilla::Internal::SplitVector<char>::*;
-    friend Type Member(GapOf);
-};
-template struct Reach<GapOf, &Scintilla::Internal::SplitVector<char>::gapLength>;
-
-// The control's layout of its lines, kept by its view of the text.
+// The document tells its views of a change through a member of its own; the room the control's text has
+// to grow into is its buffer's; the layout of its lines is kept by its view of the text.
+using insides::BufferOf;
+using insides::BytesOf;
+using insides::GapOf;
+using insides::NotifyOf;
+using insides::StyleOf;
+using insides::ViewOf;
 using Scintilla::Internal::Editor;
-using Scintilla::Internal::EditView;
-struct ViewOf {
-    using Type = EditView Editor::*;
-    friend Type Member(ViewOf);
-};
-template struct Reach<ViewOf, &Editor::view>;
-struct StyleOf {
-    using Type = Scintilla::Internal::ViewStyle Editor::*;
-    friend Type Member(StyleOf);
-};
-template struct Reach<StyleOf, &Editor::vs>;
 
 Editor* EditorOf(const EditorView& view) { return ControlOf(view).editor; }
 
@@ -254,7 +186,7 @@ int64_t ColumnAfter(const EditorView& view, int64_t from, int64_t to, int64_t co
 int64_t TextRoom(const EditorView& view) {
     SciDocument* doc = DocumentOf(view);
     if (!doc) return 0;
-    return (doc->*Member(TextOf{}).*Member(BytesOf{})).*Member(GapOf{});
+    return (doc->*Member(BufferOf{}).*Member(BytesOf{})).*Member(GapOf{});
 }
 
 void StylesOf(const EditorView& view, int64_t from, int64_t to, unsigned char* styles) {

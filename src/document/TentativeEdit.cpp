@@ -12,26 +12,9 @@
 #include <string_view>
 #include <vector>
 
-// The control's internal headers, in the order its own sources include them: the document behind a
-// view is reached through its pointer, for the tentative state the control keeps for input methods.
-#include <ScintillaTypes.h>
-#include <ILoader.h>
-#include <ILexer.h>
-#include <Debugging.h>
-#include <CharacterCategoryMap.h>
-#include <Position.h>
-#include <SplitVector.h>
-#include <Partitioning.h>
-#include <RunStyles.h>
-#include <CellBuffer.h>
-#include <PerLine.h>
-#include <CharClassify.h>
-#include <Decoration.h>
-#include <CaseFolder.h>
-#include <Document.h>
-
 #include <scintilla/Scintilla.h>
 
+#include "document/ControlInsides.h"
 #include "document/EditorView.h"
 
 namespace tentative {
@@ -44,38 +27,19 @@ using Scintilla::Internal::CellBuffer;
 using Scintilla::Internal::DocModification;
 using SciDocument = Scintilla::Internal::Document;
 
+// The document behind a view, reached through its pointer, for the tentative state the control keeps for
+// input methods.
 Scintilla::Internal::Document* DocumentOf(const EditorView& view) {
     return reinterpret_cast<Scintilla::Internal::Document*>(view.Call(SCI_GETDOCPOINTER));
 }
 
 // The control undoes tentative changes in one call, which for a result of many MiB holds the window
 // for as long as putting it in did. Taken back a change at a time instead, as the control's own
-// TentativeUndo does it, which needs the document's own buffer and notifications. They are reached by
-// explicit instantiation, where the language lets a member be named whatever its access.
-template <typename Tag, typename Tag::Type member>
-struct Reach {
-    friend typename Tag::Type Member(Tag) { return member; }
-};
-struct BufferOf {
-    using Type = CellBuffer SciDocument::*;
-    friend Type Member(BufferOf);
-};
-struct EnteredOf {
-    using Type = int SciDocument::*;
-    friend Type Member(EnteredOf);
-};
-struct NotifyOf {
-    using Type = void (SciDocument::*)(DocModification);
-    friend Type Member(NotifyOf);
-};
-struct SavePointOf {
-    using Type = void (SciDocument::*)(bool);
-    friend Type Member(SavePointOf);
-};
-template struct Reach<BufferOf, &SciDocument::cb>;
-template struct Reach<EnteredOf, &SciDocument::enteredModification>;
-template struct Reach<NotifyOf, &SciDocument::NotifyModified>;
-template struct Reach<SavePointOf, &SciDocument::NotifySavePoint>;
+// TentativeUndo does it, which needs the document's own buffer and notifications.
+using insides::BufferOf;
+using insides::EnteredOf;
+using insides::NotifyOf;
+using insides::SavePointOf;
 
 // Undoes one change, notifying as the control's TentativeUndo does: step of steps still to undo.
 void UndoStep(SciDocument& doc, CellBuffer& buffer, int step, int steps, bool& multiLine) {

@@ -11,26 +11,9 @@
 #include <string_view>
 #include <vector>
 
-// The control's internal headers, in the order its own sources include them: its undo history is
-// reached through the document behind a view, as the control's own Undo and Redo reach it.
-#include <ScintillaTypes.h>
-#include <ILoader.h>
-#include <ILexer.h>
-#include <Debugging.h>
-#include <CharacterCategoryMap.h>
-#include <Position.h>
-#include <SplitVector.h>
-#include <Partitioning.h>
-#include <RunStyles.h>
-#include <CellBuffer.h>
-#include <PerLine.h>
-#include <CharClassify.h>
-#include <Decoration.h>
-#include <CaseFolder.h>
-#include <Document.h>
-
 #include <scintilla/Scintilla.h>
 
+#include "document/ControlInsides.h"
 #include "document/EditorView.h"
 
 namespace undosteps {
@@ -46,52 +29,16 @@ using SciDocument = Scintilla::Internal::Document;
 
 // The control's Undo carries out every change of a step in one call, which for a step of tens of MiB
 // holds the window for a second. The same changes are carried out here a few at a time, as its Undo
-// does them, which needs the document's buffer, its undo history and its notifications. They are
-// reached by explicit instantiation, where the language lets a member be named whatever its access.
-template <typename Tag, typename Tag::Type member>
-struct Reach {
-    friend typename Tag::Type Member(Tag) { return member; }
-};
-struct BufferOf {
-    using Type = CellBuffer SciDocument::*;
-    friend Type Member(BufferOf);
-};
-struct EnteredOf {
-    using Type = int SciDocument::*;
-    friend Type Member(EnteredOf);
-};
-struct NotifyOf {
-    using Type = void (SciDocument::*)(DocModification);
-    friend Type Member(NotifyOf);
-};
-struct SavePointOf {
-    using Type = void (SciDocument::*)(bool);
-    friend Type Member(SavePointOf);
-};
-struct HistoryOf {
-    using Type = UndoHistory CellBuffer::*;
-    friend Type Member(HistoryOf);
-};
-struct ActionsOf {
-    using Type = std::vector<Action> UndoHistory::*;
-    friend Type Member(ActionsOf);
-};
-struct CurrentOf {
-    using Type = int UndoHistory::*;
-    friend Type Member(CurrentOf);
-};
-struct MaxOf {
-    using Type = int UndoHistory::*;
-    friend Type Member(MaxOf);
-};
-template struct Reach<BufferOf, &SciDocument::cb>;
-template struct Reach<EnteredOf, &SciDocument::enteredModification>;
-template struct Reach<NotifyOf, &SciDocument::NotifyModified>;
-template struct Reach<SavePointOf, &SciDocument::NotifySavePoint>;
-template struct Reach<HistoryOf, &CellBuffer::uh>;
-template struct Reach<ActionsOf, &UndoHistory::actions>;
-template struct Reach<CurrentOf, &UndoHistory::currentAction>;
-template struct Reach<MaxOf, &UndoHistory::maxAction>;
+// does them, which needs the document's buffer, its undo history and its notifications: reached
+// through the document behind a view, as the control's own Undo and Redo reach them.
+using insides::ActionsOf;
+using insides::BufferOf;
+using insides::CurrentOf;
+using insides::EnteredOf;
+using insides::HistoryOf;
+using insides::MaxOf;
+using insides::NotifyOf;
+using insides::SavePointOf;
 
 SciDocument* DocumentOf(const EditorView& view) {
     return reinterpret_cast<SciDocument*>(view.Call(SCI_GETDOCPOINTER));
