@@ -3,47 +3,13 @@
 # real in a copy of the checkout's scripts, on a finished dependency cache; the tools it starts (the build,
 # Wine, the display's) are stand-ins that note their calls, and the editor's runs until it is ended.
 set -uo pipefail
-ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 source "$(dirname "$0")/check.sh"
+source "$(dirname "$0")/script_sandbox.sh"
+script_sandbox scripts
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-repo=$work/repo
-mkdir -p "$repo"
-cp -a "$ROOT/scripts" "$repo/"
-deps=$work/deps
-calls=$work/calls
-: > "$calls"
-source "$ROOT/tests/scripts/finished_cache.sh"
-finished_cache "$deps"
-
-# Stand-ins. Each notes its call with the display it was given and the folder it ran in. The build makes
-# its folder's "bin"; the virtual display says it is display 55 and lives until it is ended, and no window
-# manager runs there; the editor runs until it is ended.
-mkdir -p "$work/bin"
-installed_packages "$work/bin/dpkg-query"
-for tool in npm apt-get wine wineboot wineserver xdpyinfo cmake ctest; do
-  cat > "$work/bin/$tool" <<STAND
-#!/bin/sh
-echo "$tool \$* DISPLAY=\${DISPLAY:-} PWD=\$PWD" >> "$calls"
-if [ "$tool" = cmake ] && [ "\$1" = -S ]; then mkdir -p "\$4/bin"; fi
-if [ "$tool" = wine ] && [ "\${1##*/}" = Orvane.exe ]; then exec sleep 301; fi
-exit 0
-STAND
-done
-cat > "$work/bin/Xvfb" <<STAND
-#!/bin/sh
-echo "Xvfb \$*" >> "$calls"
-echo 55 >&3
-exec sleep 300
-STAND
-cat > "$work/bin/xprop" <<STAND
-#!/bin/sh
-echo "_NET_SUPPORTING_WM_CHECK:  not found."
-STAND
-chmod +x "$work/bin"/*
-export PATH="$work/bin:$PATH" ORVANE_DEPS=$deps JOBS=2
-unset ORVANE_BUILD WINEPREFIX ORVANE_TEST_DISPLAY
+# Stand-ins (script_sandbox.sh): no window manager runs on the virtual display; the editor runs until it
+# is ended.
+run_stand_ins editor-waits
 
 # The run is started as a job of its own, so that it takes Ctrl+C as it does in a terminal.
 : > "$calls"

@@ -8,48 +8,14 @@
 # in a copy of the checkout's scripts, on a finished dependency cache; the tools they start (the build,
 # Wine, the display's, the print server) are stand-ins that note their calls.
 set -uo pipefail
-ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 source "$(dirname "$0")/check.sh"
+source "$(dirname "$0")/script_sandbox.sh"
+script_sandbox scripts bench
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-repo=$work/repo
-mkdir -p "$repo"
-cp -a "$ROOT/scripts" "$ROOT/bench" "$repo/"
-deps=$work/deps
-calls=$work/calls
-: > "$calls"
-source "$ROOT/tests/scripts/finished_cache.sh"
-finished_cache "$deps"
-
-# Stand-ins. Each notes its call with the display it was given and the folder it ran in. The build makes
-# its folder's "bin"; the virtual display says it is display 55 and lives until it is ended; xprop finds
-# a window manager when the file "wm" is there; the print server cannot start.
-mkdir -p "$work/bin"
-installed_packages "$work/bin/dpkg-query"
-for tool in npm apt-get wine wineboot wineserver xdpyinfo cmake ctest; do
-  cat > "$work/bin/$tool" <<STAND
-#!/bin/sh
-echo "$tool \$* DISPLAY=\${DISPLAY:-} PWD=\$PWD" >> "$calls"
-if [ "$tool" = cmake ] && [ "\$1" = -S ]; then mkdir -p "\$4/bin"; fi
-exit 0
-STAND
-done
-cat > "$work/bin/Xvfb" <<STAND
-#!/bin/sh
-echo "Xvfb \$*" >> "$calls"
-echo 55 >&3
-exec sleep 300
-STAND
-cat > "$work/bin/xprop" <<STAND
-#!/bin/sh
-if [ -f "$work/wm" ]; then echo "_NET_SUPPORTING_WM_CHECK(WINDOW): window id # 0x600008"; exit 0; fi
-echo "_NET_SUPPORTING_WM_CHECK:  not found."
-STAND
+# Stand-ins (script_sandbox.sh), and a print server that cannot start.
+run_stand_ins
 printf '#!/bin/sh\nexit 1\n' > "$work/bin/cupsd"
-chmod +x "$work/bin"/*
-export PATH="$work/bin:$PATH" ORVANE_DEPS=$deps JOBS=2
-unset ORVANE_BUILD WINEPREFIX ORVANE_TEST_DISPLAY
+chmod +x "$work/bin/cupsd"
 
 # A stray BUILD steers nothing: the scripts build, test and run in the checkout's own build folder.
 stray=$work/stray

@@ -8,15 +8,9 @@ set -uo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 source "$(dirname "$0")/check.sh"
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-deps=$work/deps
-calls=$work/calls
-: > "$calls"
-
 # The cache as a finished set-up leaves it: every library built, the template made.
-source "$ROOT/tests/scripts/finished_cache.sh"
-finished_cache "$deps"
+source "$(dirname "$0")/script_sandbox.sh"
+script_sandbox
 
 # Stand-ins: every package is installed, npm installs at once, and Wine's commands, the display's and
 # the build's only note that they were called.
