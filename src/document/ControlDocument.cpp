@@ -27,9 +27,7 @@
 namespace control {
 namespace {
 
-using Scintilla::ModificationFlags;
-using Scintilla::Internal::DocModification;
-using SciDocument = Scintilla::Internal::Document;
+using namespace insides;
 
 // The editing control of a view and the document it holds, when the code here may reach into them: the
 // view's window is an editing control of this thread, and the view's messages reach the document that
@@ -56,16 +54,6 @@ Control ControlOf(const EditorView& view) {
 }
 
 SciDocument* DocumentOf(const EditorView& view) { return ControlOf(view).doc; }
-
-// The document tells its views of a change through a member of its own; the room the control's text has
-// to grow into is its buffer's; the layout of its lines is kept by its view of the text.
-using insides::BufferOf;
-using insides::BytesOf;
-using insides::GapOf;
-using insides::NotifyOf;
-using insides::StyleOf;
-using insides::ViewOf;
-using Scintilla::Internal::Editor;
 
 Editor* EditorOf(const EditorView& view) { return ControlOf(view).editor; }
 

@@ -55,8 +55,15 @@ namespace insides {
 // whatever their access, then stand once in each.
 namespace {
 
+// The control's types, by the names the sources here give them.
+using Scintilla::ModificationFlags;
+using Scintilla::Internal::Action;
+using Scintilla::Internal::ActionType;
 using Scintilla::Internal::CellBuffer;
+using Scintilla::Internal::DocModification;
+using Scintilla::Internal::Editor;
 using Scintilla::Internal::UndoHistory;
+using SciDocument = Scintilla::Internal::Document;
 
 // Member(Tag{}) is the member the tag names, given by an explicit instantiation of Reach, where the
 // language lets a member be named whatever its access.
@@ -67,25 +74,25 @@ struct Reach {
 
 // The document: its text and undo history, how deep it is in notifying a change, and its notifications.
 struct BufferOf {
-    using Type = CellBuffer Scintilla::Internal::Document::*;
+    using Type = CellBuffer SciDocument::*;
     friend Type Member(BufferOf);
 };
 struct EnteredOf {
-    using Type = int Scintilla::Internal::Document::*;
+    using Type = int SciDocument::*;
     friend Type Member(EnteredOf);
 };
 struct NotifyOf {
-    using Type = void (Scintilla::Internal::Document::*)(Scintilla::Internal::DocModification);
+    using Type = void (SciDocument::*)(DocModification);
     friend Type Member(NotifyOf);
 };
 struct SavePointOf {
-    using Type = void (Scintilla::Internal::Document::*)(bool);
+    using Type = void (SciDocument::*)(bool);
     friend Type Member(SavePointOf);
 };
-template struct Reach<BufferOf, &Scintilla::Internal::Document::cb>;
-template struct Reach<EnteredOf, &Scintilla::Internal::Document::enteredModification>;
-template struct Reach<NotifyOf, &Scintilla::Internal::Document::NotifyModified>;
-template struct Reach<SavePointOf, &Scintilla::Internal::Document::NotifySavePoint>;
+template struct Reach<BufferOf, &SciDocument::cb>;
+template struct Reach<EnteredOf, &SciDocument::enteredModification>;
+template struct Reach<NotifyOf, &SciDocument::NotifyModified>;
+template struct Reach<SavePointOf, &SciDocument::NotifySavePoint>;
 
 // The undo history: its changes, the one the next Undo takes back and the last that may be redone.
 struct HistoryOf {
@@ -93,7 +100,7 @@ struct HistoryOf {
     friend Type Member(HistoryOf);
 };
 struct ActionsOf {
-    using Type = std::vector<Scintilla::Internal::Action> UndoHistory::*;
+    using Type = std::vector<Action> UndoHistory::*;
     friend Type Member(ActionsOf);
 };
 struct CurrentOf {
@@ -123,15 +130,15 @@ template struct Reach<GapOf, &Scintilla::Internal::SplitVector<char>::gapLength>
 
 // The control's layout of its lines, kept by its view of the text, and its styles.
 struct ViewOf {
-    using Type = Scintilla::Internal::EditView Scintilla::Internal::Editor::*;
+    using Type = Scintilla::Internal::EditView Editor::*;
     friend Type Member(ViewOf);
 };
 struct StyleOf {
-    using Type = Scintilla::Internal::ViewStyle Scintilla::Internal::Editor::*;
+    using Type = Scintilla::Internal::ViewStyle Editor::*;
     friend Type Member(StyleOf);
 };
-template struct Reach<ViewOf, &Scintilla::Internal::Editor::view>;
-template struct Reach<StyleOf, &Scintilla::Internal::Editor::vs>;
+template struct Reach<ViewOf, &Editor::view>;
+template struct Reach<StyleOf, &Editor::vs>;
 
 }  // namespace
 }  // namespace insides

@@ -20,12 +20,7 @@
 namespace tentative {
 namespace {
 
-using Scintilla::ModificationFlags;
-using Scintilla::Internal::Action;
-using Scintilla::Internal::ActionType;
-using Scintilla::Internal::CellBuffer;
-using Scintilla::Internal::DocModification;
-using SciDocument = Scintilla::Internal::Document;
+using namespace insides;
 
 // The document behind a view, reached through its pointer, for the tentative state the control keeps for
 // input methods.
@@ -36,10 +31,6 @@ Scintilla::Internal::Document* DocumentOf(const EditorView& view) {
 // The control undoes tentative changes in one call, which for a result of many MiB holds the window
 // for as long as putting it in did. Taken back a change at a time instead, as the control's own
 // TentativeUndo does it, which needs the document's own buffer and notifications.
-using insides::BufferOf;
-using insides::EnteredOf;
-using insides::NotifyOf;
-using insides::SavePointOf;
 
 // Undoes one change, notifying as the control's TentativeUndo does: step of steps still to undo.
 void UndoStep(SciDocument& doc, CellBuffer& buffer, int step, int steps, bool& multiLine) {

@@ -19,26 +19,12 @@
 namespace undosteps {
 namespace {
 
-using Scintilla::ModificationFlags;
-using Scintilla::Internal::Action;
-using Scintilla::Internal::ActionType;
-using Scintilla::Internal::CellBuffer;
-using Scintilla::Internal::DocModification;
-using Scintilla::Internal::UndoHistory;
-using SciDocument = Scintilla::Internal::Document;
+using namespace insides;
 
 // The control's Undo carries out every change of a step in one call, which for a step of tens of MiB
 // holds the window for a second. The same changes are carried out here a few at a time, as its Undo
 // does them, which needs the document's buffer, its undo history and its notifications: reached
 // through the document behind a view, as the control's own Undo and Redo reach them.
-using insides::ActionsOf;
-using insides::BufferOf;
-using insides::CurrentOf;
-using insides::EnteredOf;
-using insides::HistoryOf;
-using insides::MaxOf;
-using insides::NotifyOf;
-using insides::SavePointOf;
 
 SciDocument* DocumentOf(const EditorView& view) {
     return reinterpret_cast<SciDocument*>(view.Call(SCI_GETDOCPOINTER));
