@@ -183,6 +183,27 @@ void ProjectPanel::SelectEntry(HTREEITEM item) {
     TreeView_SelectItem(tree, item);
 }
 
+HTREEITEM ProjectPanel::FillBelow(const Node* folder, HTREEITEM item, const Node* select) {
+    HTREEITEM selected = nullptr;
+    // Depth first with a stack of our own: the folders being filled, each with its next child.
+    std::vector<std::tuple<const Node*, HTREEITEM, size_t>> filling;
+    filling.emplace_back(folder, item, 0);
+    while (!filling.empty()) {
+        auto& [above, entry, next] = filling.back();
+        if (next >= above->children.size()) {
+            filling.pop_back();
+            continue;
+        }
+        Node* child = above->children[next++].get();
+        HTREEITEM made = InsertNode(entry, child);
+        if (!made) continue;
+        Made(child, made);
+        if (child == select) selected = made;
+        if (child->kind == NodeKind::VirtualFolder) filling.emplace_back(child, made, 0);
+    }
+    return selected;
+}
+
 HTREEITEM ProjectPanel::AddEntry(Node* node) {
     if (!tree || !node || !node->parent) return nullptr;
     HTREEITEM parent = ItemOf(node->parent);
@@ -190,21 +211,8 @@ HTREEITEM ProjectPanel::AddEntry(Node* node) {
     HTREEITEM made = InsertNode(parent, node);
     if (!made) return nullptr;
     Made(node, made);
-    // A folder added with contents: the entries below it, depth first with a stack of our own.
-    std::vector<std::tuple<Node*, HTREEITEM, size_t>> filling;
-    if (node->kind == NodeKind::VirtualFolder) filling.emplace_back(node, made, 0);
-    while (!filling.empty()) {
-        auto& [folder, item, next] = filling.back();
-        if (next >= folder->children.size()) {
-            filling.pop_back();
-            continue;
-        }
-        Node* child = folder->children[next++].get();
-        HTREEITEM entry = InsertNode(item, child);
-        if (!entry) continue;
-        Made(child, entry);
-        if (child->kind == NodeKind::VirtualFolder) filling.emplace_back(child, entry, 0);
-    }
+    // A folder added with contents: the entries below it.
+    if (node->kind == NodeKind::VirtualFolder) FillBelow(node, made, nullptr);
     TVITEMW tv{};
     tv.mask = TVIF_CHILDREN | TVIF_HANDLE;
     tv.hItem = parent;
@@ -342,26 +350,11 @@ void ProjectPanel::Fill(const std::set<const Node*>& expanded, const Node* selec
     if (!tree) return;
     SendMessageW(tree, WM_SETREDRAW, FALSE, 0);
     if (root) {
-        HTREEITEM selected = nullptr;
-        // Depth first with a stack of our own: the folders being filled, each with its next child.
         HTREEITEM top = InsertNode(TVI_ROOT, root.get());
         if (top) Made(root.get(), top);
-        if (root.get() == select) selected = top;
-        std::vector<std::tuple<const Node*, HTREEITEM, size_t>> filling;
-        if (top) filling.emplace_back(root.get(), top, 0);
-        while (!filling.empty()) {
-            auto& [folder, item, next] = filling.back();
-            if (next >= folder->children.size()) {
-                filling.pop_back();
-                continue;
-            }
-            Node* child = folder->children[next++].get();
-            HTREEITEM made = InsertNode(item, child);
-            if (!made) continue;
-            Made(child, made);
-            if (child == select) selected = made;
-            if (child->kind == NodeKind::VirtualFolder) filling.emplace_back(child, made, 0);
-        }
+        HTREEITEM selected = root.get() == select ? top : nullptr;
+        if (top)
+            if (HTREEITEM below = FillBelow(root.get(), top, select)) selected = below;
         // Children first, then the entries above them, once every level is filled.
         for (auto it = folderItems_.rbegin(); it != folderItems_.rend(); ++it)
             if (it->second != top && expanded.count(it->first)) TreeView_Expand(tree, it->second, TVE_EXPAND);

@@ -150,6 +150,9 @@ private:
     // expand button; the entry of a node about to go is deleted with those below it, and the parent's
     // entry loses its button when the node was its last child.
     HTREEITEM AddEntry(Node* node);
+    // Makes the entries of every node below a folder whose own entry is `item`; the entry it made for
+    // `select` (null when none).
+    HTREEITEM FillBelow(const Node* folder, HTREEITEM item, const Node* select);
     void DropEntry(HTREEITEM item, const Node* node);
     // Makes the entry the selected one, scrolled into view.
     void SelectEntry(HTREEITEM item);
