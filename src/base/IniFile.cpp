@@ -1046,6 +1046,15 @@ const std::vector<IniFile::Entry>* IniFile::SectionEntries(std::wstring_view sec
     return s ? &s->entries : nullptr;
 }
 
+std::vector<std::wstring> IniFile::NumberedSections(std::wstring_view prefix, std::wstring_view key) const {
+    std::vector<std::wstring> sections;
+    for (size_t n = 0;; ++n) {
+        std::wstring section = std::wstring(prefix) + std::to_wstring(n);
+        if (!Has(section, key)) return sections;
+        sections.push_back(std::move(section));
+    }
+}
+
 std::vector<std::wstring> IniFile::GetList(std::wstring_view section, std::wstring_view prefix) const {
     std::vector<std::wstring> out;
     const Section* s = Find(section);

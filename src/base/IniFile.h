@@ -151,6 +151,9 @@ public:
     const std::vector<Entry>* SectionEntries(std::wstring_view section) const;
     // Numbered keys prefix + "0", prefix + "1", ... up to the first missing number.
     std::vector<std::wstring> GetList(std::wstring_view section, std::wstring_view prefix) const;
+    // The sections of a list kept one row a section, numbered in turn: prefix + "0", prefix + "1", ... up
+    // to the first missing number or the first that has no `key`.
+    std::vector<std::wstring> NumberedSections(std::wstring_view prefix, std::wstring_view key) const;
     // Replaces every numbered key of the prefix with the values, appended at the end of the section.
     void SetList(std::wstring_view section, std::wstring_view prefix, const std::vector<std::wstring>& values);
 

@@ -445,6 +445,16 @@ KeptEntries MergeKeptEntries(const std::wstring& path, const KeptEntries& base, 
     return merged;
 }
 
+std::function<bool(std::string_view bytes, KeptEntries& entries)> ParseIniEntries(
+    std::function<KeptEntries(const IniFile& file)> of) {
+    return [of = std::move(of)](std::string_view bytes, KeptEntries& entries) {
+        IniFile file;
+        if (!file.Parse(bytes) || file.ReadAsEmpty()) return false;
+        entries = of(file);
+        return true;
+    };
+}
+
 KeptWrite WriteKeptEntries(const std::wstring& path, const KeptFormat& format, const KeptReadOptions& options,
                            KeptEntries& base, KeptEntries& mine, DWORD* error) {
     if (error) *error = 0;

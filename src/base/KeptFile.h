@@ -154,6 +154,10 @@ struct KeptFormat {
     // ReadKeptBytes judge it.
     enum Shape { Bytes, Text, Ini } shape = Ini;
 };
+// The parse of a format kept as an INI file: the entries `of` finds in the file, or false for bytes that
+// are not such a file (IniFile::Parse does not take them, or they read as empty).
+std::function<bool(std::string_view bytes, KeptEntries& entries)> ParseIniEntries(
+    std::function<KeptEntries(const IniFile& file)> of);
 
 enum class KeptWrite {
     Written,  // the file holds `mine`

@@ -352,12 +352,7 @@ KeptEntries ThemeEntries(const IniFile& ini) {
 
 const KeptFormat& ThemeFormat() {
     static const KeptFormat format{
-        [](std::string_view bytes, KeptEntries& entries) {
-            IniFile ini;
-            if (!ini.Parse(bytes) || ini.ReadAsEmpty()) return false;
-            entries = ThemeEntries(ini);
-            return true;
-        },
+        ParseIniEntries(ThemeEntries),
         [](const KeptEntries& entries, std::string_view) {
             IniFile ini;
             for (const KeptEntry& entry : entries) {

@@ -24,7 +24,9 @@ constexpr size_t kMaxFolderVariable = MAX_PATH;
 
 std::wstring g_pathForTests;
 
-std::wstring SectionName(size_t index) { return L"Server" + std::to_wstring(index); }
+constexpr wchar_t kSectionPrefix[] = L"Server";
+
+std::wstring SectionName(size_t index) { return kSectionPrefix + std::to_wstring(index); }
 
 std::vector<std::string> SplitLanguages(std::wstring_view value) {
     std::vector<std::string> ids;
@@ -60,9 +62,7 @@ constexpr wchar_t kFieldBreak = L'\x1F';
 
 std::vector<ServerSpec> ReadRows(const IniFile& file) {
     std::vector<ServerSpec> rows;
-    for (size_t i = 0;; ++i) {
-        const std::wstring section = SectionName(i);
-        if (!file.Has(section, L"Name")) break;
+    for (const std::wstring& section : file.NumberedSections(kSectionPrefix, L"Name")) {
         ServerSpec row;
         row.name = file.GetString(section, L"Name", L"");
         row.program = file.GetString(section, L"Program", L"");
@@ -109,12 +109,7 @@ std::vector<ServerSpec> RowsOf(const KeptEntries& entries) {
 // The file's rows, and the file with the table's rows written onto it in place.
 const KeptFormat& ServersFormat() {
     static const KeptFormat format{
-        [](std::string_view bytes, KeptEntries& entries) {
-            IniFile file;
-            if (!file.Parse(bytes) || file.ReadAsEmpty()) return false;
-            entries = EntriesOf(ReadRows(file));
-            return true;
-        },
+        ParseIniEntries([](const IniFile& file) { return EntriesOf(ReadRows(file)); }),
         [](const KeptEntries& entries, std::string_view onto) {
             IniFile file;
             if (!onto.empty()) file.Parse(onto);

@@ -107,12 +107,7 @@ std::vector<Saved> ConnectionsOf(const KeptEntries& entries) {
 
 const KeptFormat& ConnectionsFormat() {
     static const KeptFormat format{
-        [](std::string_view bytes, KeptEntries& entries) {
-            IniFile ini;
-            if (!ini.Parse(bytes) || ini.ReadAsEmpty()) return false;
-            entries = EntriesOf(ConnectionsOf(ini));
-            return true;
-        },
+        ParseIniEntries([](const IniFile& ini) { return EntriesOf(ConnectionsOf(ini)); }),
         [](const KeptEntries& entries, std::string_view onto) {
             IniFile ini;
             if (!onto.empty()) ini.Parse(onto);

@@ -482,12 +482,7 @@ void MacrosOf(const IniFile& ini, ReadMacros& read) {
 
 const KeptFormat& MacrosFormat() {
     static const KeptFormat format{
-        [](std::string_view bytes, KeptEntries& entries) {
-            IniFile ini;
-            if (!ini.Parse(bytes) || ini.ReadAsEmpty()) return false;
-            entries = EntriesOf(ini);
-            return true;
-        },
+        ParseIniEntries([](const IniFile& ini) { return EntriesOf(ini); }),
         [](const KeptEntries& entries, std::string_view) { return IniOf(entries).Text(); }};
     return format;
 }

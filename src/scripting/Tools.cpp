@@ -27,7 +27,9 @@ bool ToolsLoaded = false;
 
 namespace {
 
-std::wstring SectionOf(size_t n) { return L"Tool" + std::to_wstring(n); }
+constexpr wchar_t kSectionPrefix[] = L"Tool";
+
+std::wstring SectionOf(size_t n) { return kSectionPrefix + std::to_wstring(n); }
 
 // The list as "tools.ini" held it when it was last read or written (or the built-in tools shown in its
 // place), by which a save merges what another program changed since; and whether a save waits for the
@@ -39,9 +41,7 @@ constexpr wchar_t kFieldBreak = L'\x1F';
 
 std::vector<Tool> ToolsOf(const IniFile& file) {
     std::vector<Tool> tools;
-    for (size_t n = 0;; ++n) {
-        const std::wstring section = SectionOf(n);
-        if (!file.Has(section, L"Name")) break;
+    for (const std::wstring& section : file.NumberedSections(kSectionPrefix, L"Name")) {
         Tool tool;
         tool.name = file.GetString(section, L"Name", L"");
         tool.command = file.GetString(section, L"Command", L"");
@@ -100,12 +100,7 @@ std::vector<Tool> ToolsOf(const KeptEntries& entries) {
 
 const KeptFormat& ToolsFormat() {
     static const KeptFormat format{
-        [](std::string_view bytes, KeptEntries& entries) {
-            IniFile file;
-            if (!file.Parse(bytes) || file.ReadAsEmpty()) return false;
-            entries = EntriesOf(ToolsOf(file));
-            return true;
-        },
+        ParseIniEntries([](const IniFile& file) { return EntriesOf(ToolsOf(file)); }),
         [](const KeptEntries& entries, std::string_view) { return FileOf(ToolsOf(entries)).Text(); }};
     return format;
 }

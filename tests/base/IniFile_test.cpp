@@ -180,6 +180,14 @@ TEST(IniFile, ListsReadUpToTheFirstMissingNumber) {
     EXPECT_EQ(dup.GetList(L"S", L"F"), (std::vector<std::wstring>{L"first", L"b"}));
 }
 
+TEST(IniFile, NumberedSectionsReadUpToTheFirstMissingOneOrOneWithoutTheKey) {
+    // Section names compare without case; the names given are the prefix and the plain number.
+    IniFile ini = Parsed("[Row0]\nName=a\n[row1]\nname=\n[Row2]\nOther=x\n[Row3]\nName=d\n[Row01]\nName=e\n");
+    EXPECT_EQ(ini.NumberedSections(L"Row", L"Name"), (std::vector<std::wstring>{L"Row0", L"Row1"}));
+    EXPECT_EQ(ini.NumberedSections(L"Row", L"Other"), std::vector<std::wstring>{});  // Row0 has no Other
+    EXPECT_EQ(Parsed("[Row1]\nName=b\n").NumberedSections(L"Row", L"Name"), std::vector<std::wstring>{});
+}
+
 TEST(IniFile, SetListLeavesNoStaleNumberedKeys) {
     IniFile ini = Parsed("[S]\nFile0=1\nFileType=t\nFile1=2\nfile3x=3\nFile2=3\nFile3=4\nFile4=5\nother=o\n");
     ini.SetList(L"s", L"File", {L"a", L"b", L"c"});
