@@ -130,7 +130,6 @@ TEST(About, ShowsTheTaskDialogTitledAboutOrvane) {
     std::vector<std::wstring> texts;
     ASSERT_TRUE(dialogtest::RunActed([] { dialogs::About(nullptr); },
                                      [&](HWND dialog) {
-                                         Sleep(100);
                                          caption = dialogtest::WindowText(dialog);
                                          texts = dialogtest::ChildTexts(dialog);
                                          PostMessageW(dialog, WM_COMMAND, IDOK, 0);

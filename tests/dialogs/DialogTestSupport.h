@@ -27,10 +27,68 @@ inline HWND VisibleDialogOf(DWORD thread) {
     return found;
 }
 
-// Runs `show` on this thread while a watcher waits for its dialog and, once, hands it to `act` (on the
-// watcher's thread). False when no dialog appeared.
+// Whether a thread has handled everything that was put in its queue, asked from another thread. A hook
+// of the asked thread sees it take a marker posted to it: the messages posted before the marker have been
+// taken and handled by then, and the thread is idle when nothing else waits in its queue at that moment.
+// A dialog lays itself out and fills its controls with messages it posts to itself as it shows; on a
+// loaded machine that takes any time at all, so what it shows is looked at once its thread is idle.
+class IdleWatch {
+public:
+    IdleWatch() : hook_(SetWindowsHookExW(WH_GETMESSAGE, Taken, nullptr, GetCurrentThreadId())) {
+        s_thread = GetCurrentThreadId();
+        s_ended = false;
+    }
+    ~IdleWatch() {
+        if (hook_) UnhookWindowsHookEx(hook_);
+    }
+    IdleWatch(const IdleWatch&) = delete;
+    IdleWatch& operator=(const IdleWatch&) = delete;
+
+    // The watched thread is done with what was watched (its dialog ended): nobody waits for it any more.
+    void End() { s_ended = true; }
+
+    // Called on another thread: waits until the watched thread is idle, for up to `limitMs` (a thread
+    // whose loop takes no thread messages, or that is never idle, is waited for that long), or until
+    // the watch ends. Whether it was idle.
+    static bool UntilIdle(DWORD limitMs = 20000) {
+        const ULONGLONG end = GetTickCount64() + limitMs;
+        while (!s_ended && GetTickCount64() < end) {
+            const unsigned marker = ++s_posted;
+            if (!PostThreadMessageW(s_thread, Marker(), marker, 0)) return false;
+            while (s_taken.load() != marker && !s_ended && GetTickCount64() < end) Sleep(5);
+            if (s_taken.load() == marker && s_idleAtMarker.load()) return true;
+        }
+        return false;
+    }
+
+private:
+    static UINT Marker() {
+        static const UINT marker = RegisterWindowMessageW(L"OrvaneTestIdleMarker");
+        return marker;
+    }
+    static LRESULT CALLBACK Taken(int code, WPARAM wParam, LPARAM lParam) {
+        auto* msg = reinterpret_cast<MSG*>(lParam);
+        if (code == HC_ACTION && wParam == PM_REMOVE && !msg->hwnd && msg->message == Marker()) {
+            s_idleAtMarker = HIWORD(GetQueueStatus(QS_POSTMESSAGE | QS_SENDMESSAGE | QS_INPUT)) == 0;
+            s_taken = static_cast<unsigned>(msg->wParam);
+            msg->message = WM_NULL;
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static inline std::atomic<bool> s_ended{false};
+    static inline DWORD s_thread = 0;
+    static inline std::atomic<unsigned> s_posted{0};
+    static inline std::atomic<unsigned> s_taken{0};
+    static inline std::atomic<bool> s_idleAtMarker{false};
+    HHOOK hook_;
+};
+
+// Runs `show` on this thread while a watcher waits for its dialog and, once the dialog's thread has
+// handled what showing it queued (IdleWatch), hands it to `act` (on the watcher's thread). False when no
+// dialog appeared.
 inline bool RunActed(const std::function<void()>& show, const std::function<void(HWND)>& act) {
     const DWORD thread = GetCurrentThreadId();
+    IdleWatch idle;
     std::atomic<bool> done{false};
     bool seen = false;
     std::thread watcher([&] {
@@ -39,10 +97,12 @@ inline bool RunActed(const std::function<void()>& show, const std::function<void
             HWND found = VisibleDialogOf(thread);
             if (!found || seen) continue;
             seen = true;
+            IdleWatch::UntilIdle();
             act(found);
         }
     });
     show();
+    idle.End();
     done = true;
     watcher.join();
     return seen;

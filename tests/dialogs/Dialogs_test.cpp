@@ -53,7 +53,6 @@ struct Seen {
 
 std::function<void(HWND)> AnswerWith(Answer answer, int id, Seen& seen) {
     return [answer, id, &seen](HWND dialog) {
-        Sleep(100);  // the dialog lays itself out after it shows
         seen.caption = WindowText(dialog);
         seen.texts = dialogtest::ChildTexts(dialog);
         seen.owner = GetWindow(dialog, GW_OWNER);
@@ -201,7 +200,6 @@ TEST(MessageBoxes, LongWordsAreBrokenIntoLinesThatFit) {
         std::vector<std::wstring> texts;
         ASSERT_TRUE(RunActed([&] { dialogs::Ask(nullptr, c.instruction, c.content, {L"&Copy"}); },
                              [&](HWND dialog) {
-                                 Sleep(100);
                                  cut = CutWords(dialog);
                                  texts = dialogtest::ChildTexts(dialog);
                                  PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
@@ -519,7 +517,6 @@ TEST(FileDialogs, SaveAsShowsAnEncodingThatIsNotOfferedAsAnExtraLastItem) {
 std::function<void(HWND)> TypeAndPress(const std::wstring& name, WPARAM button, int encodingItem = -1,
                                        size_t boxItems = 0, int* boxFound = nullptr) {
     return [=](HWND dialog) {
-        Sleep(200);  // the dialog fills its controls after it shows
         HWND box = FindChild(dialog, L"ComboBox", [&](HWND c) {
             return SendMessageW(c, CB_GETCOUNT, 0, 0) == static_cast<LRESULT>(boxItems);
         });
@@ -686,7 +683,6 @@ TEST(FontDialog, OkGivesTheChoiceInTenthsOfAPointAndCancelChangesNothing) {
         bool result = !c.result;
         ASSERT_TRUE(RunActed([&] { result = dialogs::ChooseFont(nullptr, face, size); },
                              [&](HWND dialog) {
-                                 Sleep(200);
                                  PostMessageW(dialog, WM_COMMAND, c.button, 0);
                              }));
         EXPECT_EQ(result, c.result);

@@ -355,7 +355,6 @@ TEST(FormRun, TheFirstInputOfTheFirstPageHasTheFocus) {
         DWORD selection = 0;
         ASSERT_TRUE(RunActed([&] { form.Run(nullptr); },
                              [&](HWND dialog) {
-                                 Sleep(50);
                                  focus = dialogtest::FocusOf(dialog);
                                  expected = Input(form, 1);
                                  SendMessageW(focus, EM_GETSEL, reinterpret_cast<WPARAM>(&selection), 0);
@@ -444,7 +443,6 @@ TEST(Prompt, IsA440WideFormThatReplacesTheValueOnlyOnOk) {
         RECT client{};
         ASSERT_TRUE(RunActed([&] { result = dialogs::Prompt(nullptr, L"Rename", L"New file name:", &value); },
                              [&](HWND dialog) {
-                                 Sleep(50);
                                  caption = WindowText(dialog);
                                  label = WindowText(GetDlgItem(dialog, dialogs::kPromptText));
                                  HWND edit = GetDlgItem(dialog, dialogs::kPromptEdit);

@@ -140,10 +140,7 @@ protected:
 
     // Shows the dialog over the window; `act` runs on the watcher's thread with the dialog.
     bool Show(const std::function<void(HWND)>& act) {
-        return dialogtest::RunActed([&] { ShowStyleConfigurator(frame_); }, [&](HWND dialog) {
-            Sleep(50);
-            act(dialog);
-        });
+        return dialogtest::RunActed([&] { ShowStyleConfigurator(frame_); }, act);
     }
     static void Select(HWND dialog, int entry) {
         HWND list = GetDlgItem(dialog, kStyleList);

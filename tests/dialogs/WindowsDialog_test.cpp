@@ -216,7 +216,7 @@ TEST_F(WindowsDialogTest, EnterAndDoubleClickActivate) {
         const LPARAM at = MAKELPARAM(item.left + 4, (item.top + item.bottom) / 2);
         PostMessageW(list, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
         PostMessageW(list, WM_LBUTTONUP, 0, at);
-        Sleep(500);
+        dialogtest::IdleWatch::UntilIdle();
         if (IsWindow(dialog)) PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
     }));
     EXPECT_EQ(frame->ActiveDoc(), second);
@@ -292,7 +292,7 @@ TEST_F(WindowsDialogTest, DocumentsGoneOrComingWhileOpenAreNeverReadFreed) {
         data.cbData = static_cast<DWORD>(payload.size() * sizeof(wchar_t));
         data.lpData = const_cast<wchar_t*>(payload.data());
         SendMessageW(ipc, WM_COPYDATA, reinterpret_cast<WPARAM>(dialog), reinterpret_cast<LPARAM>(&data));
-        Sleep(500);  // the hand-over is carried out by the dialog's message loop
+        dialogtest::IdleWatch::UntilIdle();  // the hand-over is carried out by the dialog's message loop
         ClickColumn(dialog, 0);
         afterHandOver = Column(GetDlgItem(dialog, kList), 0);
         PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);

@@ -204,20 +204,27 @@ TEST_F(LspCompletion, ChosenItemsReplaceTheirRangeAndApplyTheirEdits) {
         {"extra edits with one that can't be read: none of them", "import os\nobj.val\n", 17, "valueless",
          "import os\nobj.valueless\n", 23},
     };
+    // The editing control closes its list when it loses the focus, and the test programs share one
+    // display: each case starts with the window in front and the view focused, and a case whose list
+    // went while another program had the activation is tried again.
     for (const Case& c : cases) {
-        Reset(frame, c.text, c.caret);
-        const size_t before = ReceivedOf("textDocument/completion").size();
-        ASSERT_TRUE(ext::LspCommand(frame, cmd::EditComplete)) << c.name;
-        ASSERT_TRUE(time_.Until([&] {
-            return ReceivedOf("textDocument/completion").size() > before && view.Call(SCI_AUTOCACTIVE) != 0;
-        })) << c.name << ": " << Seen(view);
-        view.Call(SCI_AUTOCSELECT, 0, reinterpret_cast<sptr_t>(c.chosen));
-        view.Call(SCI_AUTOCCOMPLETE);
-        EXPECT_EQ(view.Text(), c.after) << c.name;
-        EXPECT_EQ(view.Call(SCI_GETCURRENTPOS), c.caretAfter) << c.name;
-        EXPECT_FALSE(view.Call(SCI_AUTOCACTIVE)) << c.name;
-        // The item is one undo step.
-        view.Call(SCI_UNDO);
-        EXPECT_EQ(view.Text(), c.text) << c.name;
+        testsupport::AgainIfAnotherProgramCameInFront([&] {
+            ASSERT_TRUE(testsupport::BringForward(frame->hwnd)) << c.name;
+            ASSERT_EQ(testsupport::GiveFocus(frame->hwnd, view.hwnd), view.hwnd) << c.name;
+            Reset(frame, c.text, c.caret);
+            const size_t before = ReceivedOf("textDocument/completion").size();
+            ASSERT_TRUE(ext::LspCommand(frame, cmd::EditComplete)) << c.name;
+            ASSERT_TRUE(time_.Until([&] {
+                return ReceivedOf("textDocument/completion").size() > before && view.Call(SCI_AUTOCACTIVE) != 0;
+            })) << c.name << ": " << Seen(view);
+            view.Call(SCI_AUTOCSELECT, 0, reinterpret_cast<sptr_t>(c.chosen));
+            view.Call(SCI_AUTOCCOMPLETE);
+            EXPECT_EQ(view.Text(), c.after) << c.name;
+            EXPECT_EQ(view.Call(SCI_GETCURRENTPOS), c.caretAfter) << c.name;
+            EXPECT_FALSE(view.Call(SCI_AUTOCACTIVE)) << c.name;
+            // The item is one undo step.
+            view.Call(SCI_UNDO);
+            EXPECT_EQ(view.Text(), c.text) << c.name;
+        });
     }
 }

@@ -368,7 +368,6 @@ TEST(Questions, TheTrustDialogUnderWine) {
         int defaultId = 0;
         const bool seen = dialogtest::RunActed([&] { answer = AskNewHostKey(Entry(0, "example.org", 2222)); },
                                                [&](HWND dialog) {
-                                                   Sleep(200);
                                                    texts = dialogtest::ChildTexts(dialog);
                                                    texts.push_back(dialogtest::WindowText(dialog));
                                                    defaultId = LOWORD(SendMessageW(dialog, DM_GETDEFID, 0, 0));

@@ -1031,7 +1031,6 @@ TEST_F(RemoteDocsTest, WaitWithPumpRunsTheSinkThenShowsItsDialog) {
         const bool shown = dialogtest::RunActed(
             [&] { result = WaitWithPump(frame_->hwnd, L"Saving slow.txt", [&] { return finished.load(); }); },
             [&](HWND dialog) {
-                Sleep(100);
                 texts = dialogtest::ChildTexts(dialog);
                 texts.push_back(dialogtest::WindowText(dialog));
                 if (c.finishes) finished = true;

@@ -445,7 +445,7 @@ TEST_F(SaveFailures, TheServerKeepsAWholeCopy) {
     struct Case {
         const char* name;
         const char* port;
-        const char* file;  // in fixture/save; "link" writes through fixture/save/link in place
+        const char* file;  // in fixture/failures; "link" writes through fixture/failures/link in place
         const char* step;
         Act act;
         std::string result;
@@ -478,8 +478,8 @@ TEST_F(SaveFailures, TheServerKeepsAWholeCopy) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const bool link = std::string(c.file) == "link";
-        target = std::string("fixture/save/") + (link ? "target" : c.file);
-        const std::string path = std::string("fixture/save/") + c.file;
+        target = std::string("fixture/failures/") + (link ? "target" : c.file);
+        const std::string path = std::string("fixture/failures/") + c.file;
         acted = false;
         other->Save(SaveRequest{target, old, std::nullopt, true});
         SetMode(look, target, 0600);
@@ -627,7 +627,7 @@ TEST_F(SaveFailures, AfterAWriteInPlaceWasCutOff) {
 // A file that is not there is made with the mode the save names, else with that of the old file a
 // failed save moved aside, else 0644. Only temporary files of ours beside the file are ever removed.
 TEST_F(SaveFailures, MadeAgainWithItsModeAndOnlyOurLeftoversRemoved) {
-    target = "fixture/save/made-again";
+    target = "fixture/made/made-again";
     std::unique_ptr<Session> session = Open("sshd", "", Act::None);
     const std::string folder = RemoteFolder(target);
     const std::string aside = RemoteJoin(folder, ".orvane-00112233aabbccdd");
@@ -700,7 +700,7 @@ TEST_F(SaveFailures, AFullDisk) {
 }
 
 TEST_F(SftpFiles, ASaveChecksWhatItExpects) {
-    SaveRequest first{"fixture/save/checked", "one\n", std::nullopt, true};
+    SaveRequest first{"fixture/checked/checked", "one\n", std::nullopt, true};
     SaveResult saved = session->Save(first);
     struct Case {
         const char* name;
@@ -712,14 +712,14 @@ TEST_F(SftpFiles, ASaveChecksWhatItExpects) {
         {"another time", Attrs{saved.attrs.size, saved.attrs.mtime + 5}, "kind 10"},
     };
     for (const Case& c : cases) {
-        SaveRequest request{"fixture/save/checked", "two\n", c.expected, true};
+        SaveRequest request{"fixture/checked/checked", "two\n", c.expected, true};
         EXPECT_EQ(Try([&] { session->Save(request); }), c.result) << c.name;
-        EXPECT_EQ(ReadBack(*session, "fixture/save/checked"), c.result == "ok" ? "two\n" : "one\n") << c.name;
+        EXPECT_EQ(ReadBack(*session, "fixture/checked/checked"), c.result == "ok" ? "two\n" : "one\n") << c.name;
         if (c.result == "ok") session->Save(first);
     }
-    SaveRequest gone{"fixture/save/never-there", "x", saved.attrs, true};
+    SaveRequest gone{"fixture/checked/never-there", "x", saved.attrs, true};
     EXPECT_EQ(Try([&] { session->Save(gone); }), "kind 10");
-    EXPECT_EQ(Try([&] { session->Stat("fixture/save/never-there", true); }), "kind 8");
+    EXPECT_EQ(Try([&] { session->Stat("fixture/checked/never-there", true); }), "kind 8");
 }
 
 TEST(SftpWorker, JobsRunInOrderOnOneSession) {

@@ -13,14 +13,19 @@
   order/               names of mixed case, prefixes, non-ASCII names and sub-folders; the file
                        "order.expected" beside it lists them, one a line, in Python's sort by (not a
                        folder, ASCII-lower-cased bytes, bytes) over os.scandir
-  save/                the user's folder of the save tests:
+  Each test that saves has a folder of its own: the tests run at once, in processes of their own, and
+  one test's files and temporary files must never meet another's, which counts what its folder holds.
+  save/                the user's folder of the test of modes, links and owners:
     plain              a file of mode 0640
     target, link       a file and a symbolic link to it
     read-only          mode 0444
     foreign            owned by another user (nobody), writable by all (0666)
-  cut/                 the user's folder of the tests of saves after a cut write in place, apart
-                       from save/ so that their temporary files never meet those tests
+  failures/            the user's folder of the tests of saves that fail at a step
     target, link       a file and a symbolic link to it
+  cut/                 the user's folder of the tests of saves after a cut write in place
+    target, link       a file and a symbolic link to it
+  made/                the user's empty folder of the test of files made again
+  checked/             the user's empty folder of the test of what a save expects
   locked/              a folder of root's that the user may not write into, holding
     doc                the user's own file
   full/                the user's empty folder, where the fixture mounts a small file system
@@ -103,11 +108,14 @@ own(os.path.join(save, "link"))
 make_file(os.path.join(save, "read-only"), b"read-only\n", 0o444)
 make_file(os.path.join(save, "foreign"), b"foreign before\n", 0o666, other)
 
-cut = os.path.join(folder, "cut")
-make_folder(cut)
-make_file(os.path.join(cut, "target"), b"target before\n", 0o644)
-os.symlink("target", os.path.join(cut, "link"))
-own(os.path.join(cut, "link"))
+for name in ["failures", "cut"]:
+    linked = os.path.join(folder, name)
+    make_folder(linked)
+    make_file(os.path.join(linked, "target"), b"target before\n", 0o644)
+    os.symlink("target", os.path.join(linked, "link"))
+    own(os.path.join(linked, "link"))
+for name in ["made", "checked"]:
+    make_folder(os.path.join(folder, name))
 
 locked = os.path.join(folder, "locked")
 os.makedirs(locked)

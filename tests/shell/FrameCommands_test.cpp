@@ -851,7 +851,6 @@ TEST_F(FrameCommandsTest, PreferencesModePreferencesAndStylesOpenTheirDialogs) {
         HWND owner = nullptr;
         EXPECT_TRUE(dialogtest::RunActed([&] { frame->RunCommand(c.id); },
                                          [&](HWND dialog) {
-                                             Sleep(50);
                                              title = dialogtest::WindowText(dialog);
                                              owner = GetWindow(dialog, GW_OWNER);
                                              PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
