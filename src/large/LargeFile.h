@@ -386,6 +386,8 @@ public:
     // A filtered view collects at most this much on each side of a place.
     static constexpr uint64_t kCollectBytes = 2ull << 20;
     static constexpr uint64_t kFilteredRefreshMs = 100;
+    // How often the filter bar and status bar follow a running filter.
+    static constexpr uint64_t kFilterPlacesMs = 250;
     // The last group whose rank is at most the given one; 0 when none.
     uint64_t GroupOfRank(uint64_t rank) const;
     // The shown lines of group index (reads of 4, 16, then 64 KiB until every end is known); keep, when
@@ -555,6 +557,10 @@ public:
     int64_t pendingMatch = -1;  // a match beyond the filter's progress
     uint64_t pendingMatchEnd = 0;
     uint64_t lastFilteredRefresh = 0;
+    // The filter bar and status bar follow a run at most every kFilterPlacesMs, and once at its end: the
+    // window's thread leaves its time to the run's workers rather than repainting counts.
+    bool placesDeferred = false;
+    uint64_t lastPlacesRefresh = 0;
 
 private:
     // The caret, selection and scroll position of a view in file offsets, carried over a reload.

@@ -272,12 +272,14 @@ __attribute__((target("avx2"))) uint64_t LevelSieve::NextAvx2(const char* bytes,
         const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i));
         const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i + 1));
         const __m256i x2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i + 2));
+        // The low nibble is the byte itself: folding leaves it alone, and a byte with its top bit set (no
+        // letter) looks up zero.
         const __m256i f0 = _mm256_or_si256(x0, fold), f1 = _mm256_or_si256(x1, fold), f2 = _mm256_or_si256(x2, fold);
-        const __m256i g0 = _mm256_and_si256(_mm256_shuffle_epi8(low0, _mm256_and_si256(f0, nibble)),
+        const __m256i g0 = _mm256_and_si256(_mm256_shuffle_epi8(low0, x0),
                                             _mm256_shuffle_epi8(high0, _mm256_and_si256(_mm256_srli_epi16(f0, 4), nibble)));
-        const __m256i g1 = _mm256_and_si256(_mm256_shuffle_epi8(low1, _mm256_and_si256(f1, nibble)),
+        const __m256i g1 = _mm256_and_si256(_mm256_shuffle_epi8(low1, x1),
                                             _mm256_shuffle_epi8(high1, _mm256_and_si256(_mm256_srli_epi16(f1, 4), nibble)));
-        const __m256i g2 = _mm256_and_si256(_mm256_shuffle_epi8(low2, _mm256_and_si256(f2, nibble)),
+        const __m256i g2 = _mm256_and_si256(_mm256_shuffle_epi8(low2, x2),
                                             _mm256_shuffle_epi8(high2, _mm256_and_si256(_mm256_srli_epi16(f2, 4), nibble)));
         const __m256i groups = _mm256_and_si256(_mm256_and_si256(g0, g1), g2);
         const __m256i startsRun = _mm256_andnot_si256(Letters(before), _mm256_set1_epi8(-1));
@@ -776,13 +778,17 @@ void LargeFile::OnFilterProgress() {
         StartFilter(mergedFilterSegments);
         return;
     }
-    if (!changed && !reloadFiltered && !refreshDeferred && !growFiltered) return;
-    const std::vector<View> places = ViewsOf(doc);
-    for (const View& place : places) {
+    if (!changed && !reloadFiltered && !refreshDeferred && !growFiltered && !placesDeferred) return;
+    const uint64_t now = filteredTicks();
+    const bool places = FilterComplete() || now - lastPlacesRefresh >= kFilterPlacesMs;
+    placesDeferred = !places;
+    if (places) lastPlacesRefresh = now;
+    const std::vector<View> views = ViewsOf(doc);
+    for (const View& place : views) {
         RefreshFiltered(*place.view, changed);
-        RefreshPlace(place);
+        if (places) RefreshPlace(place);
     }
-    if (places.empty()) stale = true;
+    if (views.empty()) stale = true;
 }
 
 void LargeFile::SetFilter(std::shared_ptr<const filter::Matcher> m) {
@@ -815,7 +821,8 @@ void LargeFile::SetFilter(std::shared_ptr<const filter::Matcher> m) {
     firstEntryRank = 0;
     pendingLine = 0;
     pendingMatch = -1;
-    reloadFiltered = refreshDeferred = growFiltered = false;
+    reloadFiltered = refreshDeferred = growFiltered = placesDeferred = false;
+    lastPlacesRefresh = 0;
     filter = std::move(m);
     if (filter) {
         viewMoved = false;

@@ -482,8 +482,16 @@ void LargeFile::RefreshFiltered(EditorView& view, bool changed) {
     stickToEnd = false;
     const bool oneRankEach = entryRanks.size() == entries.size();
     const bool moreAfter = !entryRanks.empty() && entryRanks.back() + 1 < shownLines;
+    // A window that is still short of lines after its first visible one grows as results arrive; one
+    // that holds all a load around that line would take is left as it is.
+    auto shortAfter = [&] {
+        uint64_t n = 0, bytes = 0;
+        for (size_t i = std::min<size_t>(FirstVisibleEntry(view), entries.size()); i < entries.size(); ++i, ++n)
+            bytes += entries[i].length;
+        return n < kSideLines && bytes < kCollectBytes;
+    };
     if ((shownLines > 0 && entries.empty()) || reloadFiltered || growFiltered ||
-        (entries.size() < kOpenLines && oneRankEach && moreAfter) || NearEdge(view)) {
+        (entries.size() < kOpenLines && oneRankEach && moreAfter && shortAfter()) || NearEdge(view)) {
         if (entries.empty())
             ShowFiltered(view, 0, false, 0, kOpenLines);
         else

@@ -863,6 +863,7 @@ bool Searcher::ScanText(uint64_t start, bool startsLine, uint64_t from, uint64_t
     windowStartsLine = startsLine;
     uint64_t w = start, resume = 0;
     bool recorded = false;
+    enum class WindowEnd { Next, Found, Done };
     while (!*stop_) {
         const uint64_t got = Load(w, std::min(w + overlap + block, readEnd)) / unit * unit;
         if (got == 0) break;
@@ -892,17 +893,17 @@ bool Searcher::ScanText(uint64_t start, bool startsLine, uint64_t from, uint64_t
                 if (k > 0) l = k;
             }
         }
-        if (raw8) {
-            // The raw bytes of whole lines; matches start in [tb, ub).
-            const uint64_t fromPos = std::max(from, resume);
-            const uint64_t tb = fromPos > w ? std::min(fromPos - w, l) : 0;
-            const uint64_t ub = to > w && to < w + l ? to - w : l;
+        // A window whose matches are found over its bytes: scan(accept) calls accept(start, end) for each
+        // match in order, the window's bytes in [start, end), and stops when it answers false. The matches
+        // are counted (counted(end) told of each), or the first kept (the last with keepLast); then the
+        // scan moves past the window.
+        auto byteWindow = [&](auto&& scan, auto&& counted) {
             bool windowHit = false;
             uint64_t hitStart = 0, hitEnd = 0;
-            RawMatches(bytes, l, tb, ub, endsLine, [&](uint64_t sb, uint64_t eb) {
-                if (run->matcher && !Shown(w + sb)) return true;
+            scan([&](uint64_t sb, uint64_t eb) {
                 if (counting) {
                     ++run->count;
+                    counted(eb);
                     return true;
                 }
                 hitStart = sb;
@@ -915,11 +916,26 @@ bool Searcher::ScanText(uint64_t start, bool startsLine, uint64_t from, uint64_t
                 matchStart = w + hitStart;
                 matchEnd = w + hitEnd;
                 recorded = true;
-                if (!keepLast) return true;
+                if (!keepLast) return WindowEnd::Found;
             }
             windowStartsLine = endsLine;
             w += l;
-            if (w >= to || w >= e) break;
+            return w >= to || w >= e ? WindowEnd::Done : WindowEnd::Next;
+        };
+        if (raw8) {
+            // The raw bytes of whole lines; matches start in [tb, ub).
+            const uint64_t fromPos = std::max(from, resume);
+            const uint64_t tb = fromPos > w ? std::min(fromPos - w, l) : 0;
+            const uint64_t ub = to > w && to < w + l ? to - w : l;
+            const WindowEnd end = byteWindow(
+                [&](auto&& accept) {
+                    RawMatches(bytes, l, tb, ub, endsLine, [&](uint64_t sb, uint64_t eb) {
+                        return (run->matcher && !Shown(w + sb)) || accept(sb, eb);
+                    });
+                },
+                [](uint64_t) {});
+            if (end == WindowEnd::Found) return true;
+            if (end == WindowEnd::Done) break;
             continue;
         }
         if (requiredReady) {
@@ -961,29 +977,12 @@ bool Searcher::ScanText(uint64_t start, bool startsLine, uint64_t from, uint64_t
                 fromPos > w ? BytesForUnits(bytes, wb, format, UnitsInBytes(bytes, std::min(fromPos - w, l), format)) : 0;
             const uint64_t ub =
                 to > w && to < w + l ? BytesForUnits(bytes, wb, format, UnitsInBytes(bytes, to - w, format)) : l;
-            bool windowHit = false;
-            uint64_t hitStart = 0, hitEnd = 0;
-            PretestedMatches(bytes, wb, tb, ub, [&](uint64_t sb, uint64_t eb) {
-                if (counting) {
-                    ++run->count;
-                    if (eb > l) resume = w + eb;
-                    return true;
-                }
-                hitStart = sb;
-                hitEnd = eb;
-                windowHit = true;
-                return keepLast;
-            });
-            *progress_ += l;
-            if (windowHit) {
-                matchStart = w + hitStart;
-                matchEnd = w + hitEnd;
-                recorded = true;
-                if (!keepLast) return true;
-            }
-            windowStartsLine = endsLine;
-            w += l;
-            if (w >= to || w >= e) break;
+            const WindowEnd end = byteWindow([&](auto&& accept) { PretestedMatches(bytes, wb, tb, ub, accept); },
+                                             [&](uint64_t eb) {
+                                                 if (eb > l) resume = w + eb;
+                                             });
+            if (end == WindowEnd::Found) return true;
+            if (end == WindowEnd::Done) break;
             continue;
         }
         DecodeToWide(bytes, l + extra, format, text);

@@ -347,6 +347,37 @@ TEST_F(LargeFilterWindowTest, AgreesWithGrepWcAndAwk) {
     Unfilter(s);
 }
 
+// A window at the top that holds all a load there would take is left alone as more results arrive: it
+// is not built again at every refresh of a long run (a marker on one of its lines stays).
+TEST_F(LargeFilterWindowTest, AFullWindowIsNotReloadedAsResultsArrive) {
+    FilterSizes sizes(64 << 10, large::filterReadBytes);
+    Shown s = ShowCounted(L"numbered.log", HitEveryTenthLine());
+    ASSERT_TRUE(s.lf);
+    FilterBy(s, L"hit", false);
+    auto run = HoldBack(s, 8);
+    ASSERT_GT(run->segmentCount, 12u);
+    ASSERT_GT(s.lf->shownLines, LargeFile::kSideLines);
+    for (int turn = 0; turn < 100 && (s.lf->growFiltered || s.lf->entries.size() < LargeFile::kSideLines); ++turn) {
+        now += 1000;
+        s.lf->RefreshFiltered(*s.view, false);
+    }
+    ASSERT_EQ(s.lf->entries.size(), LargeFile::kSideLines);
+    ASSERT_EQ(s.view->Call(SCI_GETFIRSTVISIBLELINE), 0);
+    s.view->Call(SCI_MARKERADD, 3, 1);
+
+    for (uint64_t k = 8; k < run->segmentCount; ++k) {
+        run->segments[k].done = true;
+        ASSERT_TRUE(s.lf->MergeFilter());
+        now += 1000;
+        s.lf->RefreshFiltered(*s.view, true);
+    }
+    EXPECT_TRUE(s.lf->FilterComplete());
+    EXPECT_EQ(s.lf->shownLines, 6000u);
+    EXPECT_EQ(s.view->Call(SCI_MARKERGET, 3), 2);
+    EXPECT_EQ(MarginText(*s.view, 0), "10");
+    Unfilter(s);
+}
+
 // While the filter has not reached the caret's line, the first results show from the top; a go-to
 // beyond the filter's progress waits and is carried out once the filter gets there.
 TEST_F(LargeFilterWindowTest, FirstResultsFromTheTopAndAGoToThatWaits) {
