@@ -76,7 +76,10 @@
 //                                            of the text, and for a row of a quarter of a second or more
 //                                            "esc NAME esc_to_end_ms <ms> longest_ms <ms> over250 <n>
 //                                            text <0|1> caret .. selection .. top .." (Esc four tenths of
-//                                            the way through) or "esc NAME ended_before_esc 1 ...". Names
+//                                            the way through) or "esc NAME ended_before_esc 1 ...", or for
+//                                            a command that cannot be stopped (kNotStoppable) "unstoppable
+//                                            NAME longest_ms <ms> over250 <n> text <0|1> [saved <0|1>] why
+//                                            WORDS" (saved: the file holds the text whole). Names
 //                                            ending in a dot in "only" stand for their group; "from NAME"
 //                                            goes on after that row. A run that holds the window (or runs)
 //                                            for cap seconds (120) prints "held KIND NAME ms <ms>", and a
@@ -942,6 +945,19 @@ const char* WhyNotRun(const char* name) {
     return nullptr;
 }
 
+// The commands that cannot be stopped, by design, each with why: their Esc row says so, and checks
+// instead that an Esc given meanwhile lost nothing (the text, and for a save the file, hold it whole)
+// while the window answered.
+const NotRun kNotStoppable[] = {
+    {"File.Save", "a save writes the whole text, the old file kept until the new one stands; keys given meanwhile, Esc among them, wait for its end"},
+};
+
+const char* WhyNotStoppable(std::string_view name) {
+    for (const NotRun& row : kNotStoppable)
+        if (name == row.name) return row.why;
+    return nullptr;
+}
+
 // How the view stands before a command: the whole text selected where a selection matters (the
 // default), the caret in the first word of the middle line, many carets, or all lines but the first
 // (or the last) selected, so that moving them has something to do.
@@ -999,6 +1015,14 @@ void Prepare(EditorView& v, Setup setup) {
 
 // The text's fingerprint, read a MiB at a time where the control holds it already in one piece: the
 // piece across the control's gap is copied, so that reading moves nothing.
+// The same of bytes read from a file, comparable with a text's.
+uint64_t FingerprintOf(std::string_view text) {
+    uint64_t h = 1469598103934665603ull ^ static_cast<uint64_t>(text.size());
+    constexpr size_t kChunk = size_t{1} << 20;
+    for (size_t at = 0; at < text.size(); at += kChunk) h = (h ^ std::hash<std::string_view>{}(text.substr(at, kChunk))) * 1099511628211ull;
+    return h;
+}
+
 uint64_t Fingerprint(EditorView& v) {
     const int64_t length = v.Call(SCI_GETLENGTH);
     const int64_t gap = v.Call(SCI_GETGAPPOSITION);
@@ -1195,11 +1219,20 @@ int RunTable(Frame* frame, EditorView& view, const std::vector<std::string>& onl
             const auto end = Clock::now() - std::chrono::milliseconds(g_settleMs);
             esc.Stop();
             const bool back = Fingerprint(view) == was;
-            printf("esc %s", c.name);
-            if (!esc.Pressed() || esc.At() > end) {
-                printf(" ended_before_esc 1 text %d\n", back ? 1 : 0);
+            if (const char* why = WhyNotStoppable(name)) {
+                // Not stopped by design: whether the window answered and nothing was lost.
+                printf("unstoppable %s longest_ms %.0f over250 %d text %d", c.name, stopped.longestMs, stopped.over,
+                       back ? 1 : 0);
+                if (c.id == cmd::FileSave) {
+                    std::string saved;
+                    const Document* doc = frame->ActiveDoc();
+                    printf(" saved %d", doc && ReadWholeFile(doc->path, saved) && FingerprintOf(saved) == was ? 1 : 0);
+                }
+                printf(" why %s\n", why);
+            } else if (!esc.Pressed() || esc.At() > end) {
+                printf("esc %s ended_before_esc 1 text %d\n", c.name, back ? 1 : 0);
             } else {
-                printf(" esc_to_end_ms %.0f longest_ms %.0f over250 %d text %d",
+                printf("esc %s esc_to_end_ms %.0f longest_ms %.0f over250 %d text %d", c.name,
                        std::chrono::duration<double, std::milli>(end - esc.At()).count(), stopped.longestMs,
                        stopped.over, back ? 1 : 0);
                 PrintPlace(stood, PlaceOf(view));
