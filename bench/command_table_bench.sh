@@ -4,7 +4,9 @@
 # "table"), so a command added later is a row here without a change to this script; the rows it does not
 # run it names, each with why. Before each command the whole text is selected where a selection matters
 # (the caret stands in a word for the commands of the caret, ten thousand carets for Insert Blank Line,
-# every line but the first or last for Move Line), and each dialog gets its default answer.
+# every line but the first or last for Move Line), and each dialog gets its default answer. Duplicate is
+# run again with the whole text in a rectangle and with a word selected on every tenth line (its rows
+# "Line.Duplicate[rectangle]" and "[words]").
 #   bench/command_table_bench.sh [DOCUMENT...]      (default: text python line50 line130)
 # DOCUMENT: text, 130 MB of about 1.48 million lines of words, numbers, commas, tabs and trailing blanks;
 # python, a Python source file of 130 MB, for the commands whose work depends on the language (comments,
