@@ -4,7 +4,9 @@
 # "table"), so a command added later is a row here without a change to this script; the rows it does not
 # run it names, each with why. Before each command the whole text is selected where a selection matters
 # (the caret stands in a word for the commands of the caret, ten thousand carets for Insert Blank Line,
-# every line but the first or last for Move Line), and each dialog gets its default answer.
+# every line but the first or last for Move Line), and each dialog gets its default answer. Duplicate is
+# run again with the whole text in a rectangle and with a word selected on every tenth line (its rows
+# "Line.Duplicate[rectangle]" and "[words]").
 #   bench/command_table_bench.sh [DOCUMENT...]      (default: text python line50 line130)
 # DOCUMENT: text, 130 MB of about 1.48 million lines of words, numbers, commas, tabs and trailing blanks;
 # python, a Python source file of 130 MB, for the commands whose work depends on the language (comments,
@@ -21,7 +23,9 @@
 # whether the text came back and the caret, the selections and the first visible line stood where they
 # stood. A command of a quarter of a second or more is run again with Esc pressed four tenths of the way
 # through: its "esc" row gives the time from the Esc to the command's end and whether the text, caret,
-# selection and first visible line came back. Where an outside tool does the same work, the row gives
+# selection and first visible line came back; for a command that cannot be stopped by design (a save),
+# it says so and why, and whether the window answered and nothing was lost (the text, and the file
+# saved whole: "back t/s"). Where an outside tool does the same work, the row gives
 # its time on the same file in the same run and the ratio. The "floor" row is Wine's own floor on that
 # document: the whole text copied out of the editing control and a changed copy put back in the pieces
 # that keep the window answering, what any command that changes the whole text needs.
@@ -246,6 +250,17 @@ for w in rows():
         v = verdict(end > 500 or longest > 250 or not allback)
         print("%-34s %8s %6.0fms %5s %6.0fms %-11s %8s %6s %s" % ("  Esc in it", "-", longest, f["over250"], end, back(f), "-", "-", v))
         summary("%s %s Esc" % (kind, name), "%.0f ms" % end, "-", "-", "<=500 ms, all back", v)
+    elif what == "unstoppable":
+        # A command that cannot be stopped by design: the Esc given in it must cost no wait and lose nothing.
+        name = w[1]
+        i = w.index("why")
+        f = fields(w[2:i])
+        longest = float(f["longest_ms"])
+        kept = all(f.get(k, "1") == "1" for k in ("text", "saved"))
+        v = verdict(longest > 250, not kept)
+        print("%-34s %8s %6.0fms %5s %8s %-11s %8s %6s %s" % ("  Esc in it", "-", longest, f["over250"], "-",
+              back(f, ("text", "saved")), "-", "-", v + " (cannot be stopped: " + " ".join(w[i + 1:]) + ")"))
+        summary("%s %s Esc" % (kind, name), "cannot be stopped, %.0f ms" % longest, "-", "-", "<=250 ms, nothing lost", v)
     elif what == "held" and w[1] == "row":
         seen_result.add(w[2])
         v = verdict(True)

@@ -65,7 +65,9 @@
 //                                            Walks the command table: every row that acts on a document
 //                                            or its view is run on FILE through the window's command
 //                                            runner in a window of Expert mode, each dialog given its
-//                                            default answer (kNotRun lists the rows not run, and why).
+//                                            default answer (kNotRun lists the rows not run, and why;
+//                                            kVariants the rows run again from another selection, named
+//                                            "NAME[LABEL]").
 //                                            Prints "floor - seconds <s> ..." first (see "floor" below),
 //                                            then per row "start NAME", and "skip NAME WHY" or "run NAME
 //                                            seconds <s> longest_ms <ms> over250 <n> changed <0|1> asked
@@ -76,7 +78,10 @@
 //                                            of the text, and for a row of a quarter of a second or more
 //                                            "esc NAME esc_to_end_ms <ms> longest_ms <ms> over250 <n>
 //                                            text <0|1> caret .. selection .. top .." (Esc four tenths of
-//                                            the way through) or "esc NAME ended_before_esc 1 ...". Names
+//                                            the way through) or "esc NAME ended_before_esc 1 ...", or for
+//                                            a command that cannot be stopped (kNotStoppable) "unstoppable
+//                                            NAME longest_ms <ms> over250 <n> text <0|1> [saved <0|1>] why
+//                                            WORDS" (saved: the file holds the text whole). Names
 //                                            ending in a dot in "only" stand for their group; "from NAME"
 //                                            goes on after that row. A run that holds the window (or runs)
 //                                            for cap seconds (120) prints "held KIND NAME ms <ms>", and a
@@ -942,10 +947,36 @@ const char* WhyNotRun(const char* name) {
     return nullptr;
 }
 
+// The commands that cannot be stopped, by design, each with why: their Esc row says so, and checks
+// instead that an Esc given meanwhile lost nothing (the text, and for a save the file, hold it whole)
+// while the window answered.
+const NotRun kNotStoppable[] = {
+    {"File.Save", "a save writes the whole text, the old file kept until the new one stands; keys given meanwhile, Esc among them, wait for its end"},
+};
+
+const char* WhyNotStoppable(std::string_view name) {
+    for (const NotRun& row : kNotStoppable)
+        if (name == row.name) return row.why;
+    return nullptr;
+}
+
 // How the view stands before a command: the whole text selected where a selection matters (the
 // default), the caret in the first word of the middle line, many carets, or all lines but the first
 // (or the last) selected, so that moving them has something to do.
-enum class Setup { All, Caret, Carets, AllButFirst, AllButLast };
+// (the whole text in a rectangle 100 columns wide, or a word selected on every tenth line, 10,000 at most,
+// for the rows of kVariants).
+enum class Setup { All, Caret, Carets, AllButFirst, AllButLast, Rectangle, Words };
+
+// Rows run again from another setup, where the command's work differs with the selection's shape.
+struct Variant {
+    const char* name;
+    const char* label;  // the row's name is the command's with the label in brackets
+    Setup setup;
+};
+const Variant kVariants[] = {
+    {"Line.Duplicate", "rectangle", Setup::Rectangle},
+    {"Line.Duplicate", "words", Setup::Words},
+};
 
 Setup SetupOf(std::string_view name) {
     static const std::string_view kCaret[] = {
@@ -987,6 +1018,23 @@ void Prepare(EditorView& v, Setup setup) {
         }
         break;
     }
+    case Setup::Rectangle:
+        // From the start to column 100 of the last line, in virtual space past its end: every line's
+        // text but the longest lines' ends.
+        v.Call(SCI_SETRECTANGULARSELECTIONANCHOR, 0);
+        v.Call(SCI_SETRECTANGULARSELECTIONCARET, static_cast<uptr_t>(length));
+        v.Call(SCI_SETRECTANGULARSELECTIONCARETVIRTUALSPACE,
+               static_cast<uptr_t>(std::max<int64_t>(0, 100 - v.Call(SCI_GETCOLUMN, static_cast<uptr_t>(length)))));
+        break;
+    case Setup::Words: {
+        v.Call(SCI_SETSELECTION, std::min<int64_t>(5, length), 0);
+        for (int64_t line = 10, n = 1; line < lines && n < 10000; line += 10, ++n) {
+            const int64_t at = v.Call(SCI_POSITIONFROMLINE, static_cast<uptr_t>(line));
+            const int64_t end = std::min(at + 5, v.Call(SCI_GETLINEENDPOSITION, static_cast<uptr_t>(line)));
+            v.Call(SCI_ADDSELECTION, static_cast<uptr_t>(end), at);
+        }
+        break;
+    }
     case Setup::AllButFirst:
         v.Call(SCI_SETSELECTION, static_cast<uptr_t>(length),
                lines > 1 ? v.Call(SCI_POSITIONFROMLINE, 1) : 0);
@@ -999,6 +1047,14 @@ void Prepare(EditorView& v, Setup setup) {
 
 // The text's fingerprint, read a MiB at a time where the control holds it already in one piece: the
 // piece across the control's gap is copied, so that reading moves nothing.
+// The same of bytes read from a file, comparable with a text's.
+uint64_t FingerprintOf(std::string_view text) {
+    uint64_t h = 1469598103934665603ull ^ static_cast<uint64_t>(text.size());
+    constexpr size_t kChunk = size_t{1} << 20;
+    for (size_t at = 0; at < text.size(); at += kChunk) h = (h ^ std::hash<std::string_view>{}(text.substr(at, kChunk))) * 1099511628211ull;
+    return h;
+}
+
 uint64_t Fingerprint(EditorView& v) {
     const int64_t length = v.Call(SCI_GETLENGTH);
     const int64_t gap = v.Call(SCI_GETGAPPOSITION);
@@ -1106,6 +1162,93 @@ bool Listed(const std::vector<std::string>& only, std::string_view name) {
     return false;
 }
 
+// One row of the table: the command run from the setup, then its Undo and Redo when it changed the
+// text, and for a command of a quarter of a second or more the same again with Esc in it.
+void RunRow(Frame* frame, EditorView& view, Probe& probe, const Command& c, const char* rowName, Setup setup,
+            uint64_t original) {
+    probe.WatchRow(g_capMs * 5, rowName);
+    view.Call(SCI_EMPTYUNDOBUFFER);
+    if (c.id == cmd::FileSave) {
+        // Something to save: a letter put in and taken out again.
+        view.InsertText(0, "x");
+        view.Call(SCI_DELETERANGE, 0, 1);
+    }
+    Prepare(view, setup);
+    Pump();
+    const uint64_t before = Fingerprint(view);
+    const ViewState place = PlaceOf(view);
+    const bool checked = frame->IsChecked(c.id);
+    g_asked = 0;
+    const Timed t = TimeIt(probe, "run", rowName, [&] { frame->RunCommand(static_cast<unsigned>(c.id)); });
+    EditorView& v = frame->panes[frame->activePane].view;
+    const uint64_t after = Fingerprint(v);
+    const bool changed = after != before;
+    const bool toggled = frame->IsChecked(c.id) != checked;
+    PrintTimed("run", rowName, t);
+    printf(" changed %d asked %d\n", changed ? 1 : 0, g_asked);
+    fflush(stdout);
+    if (toggled) {
+        const Timed again = TimeIt(probe, "again", rowName, [&] { frame->RunCommand(static_cast<unsigned>(c.id)); });
+        PrintTimed("again", rowName, again);
+        printf("\n");
+    }
+    const bool undoable = changed && v.Call(SCI_CANUNDO);
+    if (undoable) {
+        const ViewState landed = PlaceOf(v);
+        const Timed undo = TimeIt(probe, "undo", rowName, [&] { frame->RunCommand(cmd::EditUndo); });
+        PrintTimed("undo", rowName, undo);
+        printf(" text %d", Fingerprint(v) == before ? 1 : 0);
+        PrintPlace(place, PlaceOf(v));
+        printf("\n");
+        const Timed redo = TimeIt(probe, "redo", rowName, [&] { frame->RunCommand(cmd::EditRedo); });
+        PrintTimed("redo", rowName, redo);
+        printf(" text %d", Fingerprint(v) == after ? 1 : 0);
+        PrintPlace(landed, PlaceOf(v));
+        printf("\n");
+        frame->RunCommand(cmd::EditUndo);
+    }
+    if (!v.Call(SCI_GETALLLINESVISIBLE)) v.Call(SCI_FOLDALL, SC_FOLDACTION_EXPAND);
+    // Stopped with Esc four tenths of the way through: the time from the Esc to the end, and whether
+    // the text and the view came back.
+    if (t.seconds >= 0.25 && !toggled && &v == &view) {
+        view.Call(SCI_EMPTYUNDOBUFFER);
+        Prepare(view, setup);
+        Pump();
+        const ViewState stood = PlaceOf(view);
+        const uint64_t was = Fingerprint(view);
+        const DWORD delay = static_cast<DWORD>(std::max(50.0, t.seconds * 400));
+        EscWhileLanding esc(view.hwnd, delay, false);
+        const Timed stopped = TimeIt(probe, "esc", rowName, [&] { frame->RunCommand(static_cast<unsigned>(c.id)); });
+        const auto end = Clock::now() - std::chrono::milliseconds(g_settleMs);
+        esc.Stop();
+        const bool back = Fingerprint(view) == was;
+        if (const char* why = WhyNotStoppable(c.name)) {
+            // Not stopped by design: whether the window answered and nothing was lost.
+            printf("unstoppable %s longest_ms %.0f over250 %d text %d", rowName, stopped.longestMs, stopped.over,
+                   back ? 1 : 0);
+            if (c.id == cmd::FileSave) {
+                std::string saved;
+                const Document* doc = frame->ActiveDoc();
+                printf(" saved %d", doc && ReadWholeFile(doc->path, saved) && FingerprintOf(saved) == was ? 1 : 0);
+            }
+            printf(" why %s\n", why);
+        } else if (!esc.Pressed() || esc.At() > end) {
+            printf("esc %s ended_before_esc 1 text %d\n", rowName, back ? 1 : 0);
+        } else {
+            printf("esc %s esc_to_end_ms %.0f longest_ms %.0f over250 %d text %d", rowName,
+                   std::chrono::duration<double, std::milli>(end - esc.At()).count(), stopped.longestMs,
+                   stopped.over, back ? 1 : 0);
+            PrintPlace(stood, PlaceOf(view));
+            printf("\n");
+        }
+        if (!back && view.Call(SCI_CANUNDO)) view.Call(SCI_UNDO);
+        if (!view.Call(SCI_GETALLLINESVISIBLE)) view.Call(SCI_FOLDALL, SC_FOLDACTION_EXPAND);
+    }
+    if (Fingerprint(view) != original) printf("changed_for_good %s\n", rowName);
+    fflush(stdout);
+    probe.RowDone();
+}
+
 // Every row of the command table on the open document: "skip NAME WHY", or a "run" row (and "again"
 // for a switch, run once more to turn it back), then for a change of the text its "undo" and "redo"
 // rows, and for a command that took a quarter of a second or more an "esc" row: the command again with
@@ -1138,79 +1281,13 @@ int RunTable(Frame* frame, EditorView& view, const std::vector<std::string>& onl
             printf("skip %s %s\n", c.name, why);
             continue;
         }
-        probe.WatchRow(g_capMs * 5, c.name);
-        const Setup setup = SetupOf(name);
-        view.Call(SCI_EMPTYUNDOBUFFER);
-        if (c.id == cmd::FileSave) {
-            // Something to save: a letter put in and taken out again.
-            view.InsertText(0, "x");
-            view.Call(SCI_DELETERANGE, 0, 1);
+        RunRow(frame, view, probe, c, c.name, SetupOf(name), original);
+        // The same command from other setups where its work differs with them.
+        for (const Variant& variant : kVariants) {
+            if (name != variant.name) continue;
+            const std::string row = std::string(c.name) + "[" + variant.label + "]";
+            RunRow(frame, view, probe, c, row.c_str(), variant.setup, original);
         }
-        Prepare(view, setup);
-        Pump();
-        const uint64_t before = Fingerprint(view);
-        const ViewState place = PlaceOf(view);
-        const bool checked = frame->IsChecked(c.id);
-        g_asked = 0;
-        const Timed t = TimeIt(probe, "run", c.name, [&] { frame->RunCommand(static_cast<unsigned>(c.id)); });
-        EditorView& v = frame->panes[frame->activePane].view;
-        const uint64_t after = Fingerprint(v);
-        const bool changed = after != before;
-        const bool toggled = frame->IsChecked(c.id) != checked;
-        PrintTimed("run", c.name, t);
-        printf(" changed %d asked %d\n", changed ? 1 : 0, g_asked);
-        fflush(stdout);
-        if (toggled) {
-            const Timed again = TimeIt(probe, "again", c.name, [&] { frame->RunCommand(static_cast<unsigned>(c.id)); });
-            PrintTimed("again", c.name, again);
-            printf("\n");
-        }
-        const bool undoable = changed && v.Call(SCI_CANUNDO);
-        if (undoable) {
-            const ViewState landed = PlaceOf(v);
-            const Timed undo = TimeIt(probe, "undo", c.name, [&] { frame->RunCommand(cmd::EditUndo); });
-            PrintTimed("undo", c.name, undo);
-            printf(" text %d", Fingerprint(v) == before ? 1 : 0);
-            PrintPlace(place, PlaceOf(v));
-            printf("\n");
-            const Timed redo = TimeIt(probe, "redo", c.name, [&] { frame->RunCommand(cmd::EditRedo); });
-            PrintTimed("redo", c.name, redo);
-            printf(" text %d", Fingerprint(v) == after ? 1 : 0);
-            PrintPlace(landed, PlaceOf(v));
-            printf("\n");
-            frame->RunCommand(cmd::EditUndo);
-        }
-        if (!v.Call(SCI_GETALLLINESVISIBLE)) v.Call(SCI_FOLDALL, SC_FOLDACTION_EXPAND);
-        // Stopped with Esc four tenths of the way through: the time from the Esc to the end, and whether
-        // the text and the view came back.
-        if (t.seconds >= 0.25 && !toggled && &v == &view) {
-            view.Call(SCI_EMPTYUNDOBUFFER);
-            Prepare(view, setup);
-            Pump();
-            const ViewState stood = PlaceOf(view);
-            const uint64_t was = Fingerprint(view);
-            const DWORD delay = static_cast<DWORD>(std::max(50.0, t.seconds * 400));
-            EscWhileLanding esc(view.hwnd, delay, false);
-            const Timed stopped = TimeIt(probe, "esc", c.name, [&] { frame->RunCommand(static_cast<unsigned>(c.id)); });
-            const auto end = Clock::now() - std::chrono::milliseconds(g_settleMs);
-            esc.Stop();
-            const bool back = Fingerprint(view) == was;
-            printf("esc %s", c.name);
-            if (!esc.Pressed() || esc.At() > end) {
-                printf(" ended_before_esc 1 text %d\n", back ? 1 : 0);
-            } else {
-                printf(" esc_to_end_ms %.0f longest_ms %.0f over250 %d text %d",
-                       std::chrono::duration<double, std::milli>(end - esc.At()).count(), stopped.longestMs,
-                       stopped.over, back ? 1 : 0);
-                PrintPlace(stood, PlaceOf(view));
-                printf("\n");
-            }
-            if (!back && view.Call(SCI_CANUNDO)) view.Call(SCI_UNDO);
-            if (!view.Call(SCI_GETALLLINESVISIBLE)) view.Call(SCI_FOLDALL, SC_FOLDACTION_EXPAND);
-        }
-        if (Fingerprint(view) != original) printf("changed_for_good %s\n", c.name);
-        fflush(stdout);
-        probe.RowDone();
     }
     printf("end\n");
     fflush(stdout);

@@ -437,6 +437,8 @@ bool EnsureFolder(std::wstring_view path) {
 
 namespace {
 constexpr DWORD kChunk = 64u * 1024 * 1024;
+// Read a piece at a time when the reader may be stopped: a few hundredths of a second each.
+constexpr DWORD kStoppableChunk = 4u * 1024 * 1024;
 
 void (*g_readPause)() = nullptr;
 
@@ -454,7 +456,12 @@ void PauseFileReadForTests() {
     if (g_readPause) g_readPause();
 }
 
-bool ReadWholeFile(std::wstring_view path, std::string& bytes, DWORD* error, uint64_t limit) {
+namespace {
+
+// ReadWholeFile's body: with goOn, the memory is taken up a piece at a time as the piece is read, and
+// goOn is asked after each piece.
+bool ReadWhole(std::wstring_view path, std::string& bytes, DWORD* error, uint64_t limit,
+               const std::function<bool(uint64_t done, uint64_t total)>* goOn) {
     FileHandle file{CreateFileW(std::wstring(path).c_str(), GENERIC_READ,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_SEQUENTIAL_SCAN, nullptr)};
@@ -472,7 +479,9 @@ bool ReadWholeFile(std::wstring_view path, std::string& bytes, DWORD* error, uin
     uint64_t amount = static_cast<uint64_t>(size.QuadPart);
     if (amount > limit) amount = limit;
     try {
-        bytes.resize(static_cast<size_t>(amount));
+        bytes.clear();
+        if (goOn) bytes.reserve(static_cast<size_t>(amount));
+        else bytes.resize(static_cast<size_t>(amount));
     } catch (const std::bad_alloc&) {
         bytes.clear();
         if (error) *error = ERROR_NOT_ENOUGH_MEMORY;
@@ -483,9 +492,11 @@ bool ReadWholeFile(std::wstring_view path, std::string& bytes, DWORD* error, uin
         return false;
     }
     PauseFileReadForTests();
+    const DWORD chunk = goOn ? kStoppableChunk : kChunk;
     uint64_t done = 0;
     while (done < amount) {
-        DWORD want = static_cast<DWORD>(amount - done < kChunk ? amount - done : kChunk);
+        DWORD want = static_cast<DWORD>(amount - done < chunk ? amount - done : chunk);
+        if (goOn) bytes.resize(static_cast<size_t>(done + want));
         DWORD got = 0;
         if (!ReadFile(file.h, bytes.data() + done, want, &got, nullptr)) {
             if (error) *error = GetLastError();
@@ -493,9 +504,25 @@ bool ReadWholeFile(std::wstring_view path, std::string& bytes, DWORD* error, uin
         }
         if (got == 0) break;
         done += got;
+        if (goOn && done < amount && !(*goOn)(done, amount)) {
+            bytes.clear();
+            if (error) *error = ERROR_CANCELLED;
+            return false;
+        }
     }
     bytes.resize(static_cast<size_t>(done));
     return true;
+}
+
+}  // namespace
+
+bool ReadWholeFile(std::wstring_view path, std::string& bytes, DWORD* error, uint64_t limit) {
+    return ReadWhole(path, bytes, error, limit, nullptr);
+}
+
+bool ReadWholeFile(std::wstring_view path, std::string& bytes, DWORD* error,
+                   const std::function<bool(uint64_t done, uint64_t total)>& goOn) {
+    return ReadWhole(path, bytes, error, kNoSizeLimit, &goOn);
 }
 
 bool WriteWholeFile(std::wstring_view path, std::string_view bytes, DWORD* error) {

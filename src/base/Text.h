@@ -2,6 +2,7 @@
 #pragma once
 #include <windows.h>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,6 +63,11 @@ bool FolderExists(std::wstring_view path);
 bool EnsureFolder(std::wstring_view path);
 constexpr uint64_t kNoSizeLimit = UINT64_MAX;
 bool ReadWholeFile(std::wstring_view path, std::string& bytes, DWORD* error = nullptr, uint64_t limit = kNoSizeLimit);
+// The same a few MiB at a time, goOn asked after each piece with the bytes read so far and the size: when
+// it answers false the read stops there, false with the error ERROR_CANCELLED and bytes empty. The
+// memory is taken up as the pieces come, so nothing takes long between two asks.
+bool ReadWholeFile(std::wstring_view path, std::string& bytes, DWORD* error,
+                   const std::function<bool(uint64_t done, uint64_t total)>& goOn);
 bool WriteWholeFile(std::wstring_view path, std::string_view bytes, DWORD* error = nullptr);
 // Tests: a call made before a file's bytes are read (by ReadWholeFile, and before each piece of a file
 // read in pieces), on the reading thread; null: none. PauseFileReadForTests makes it.

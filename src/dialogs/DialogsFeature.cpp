@@ -9,6 +9,7 @@
 #include "dialogs/Printing.h"
 #include "dialogs/StyleConfigurator.h"
 #include "dialogs/WindowsDialog.h"
+#include "document/Document.h"
 #include "document/EditorView.h"
 #include "shell/CommandTable.h"
 #include "shell/Features.h"
@@ -57,6 +58,8 @@ public:
         actions.replace = dialogs::ReplaceLongSelection;
         actions.append = dialogs::AppendOfView;
         SetEditActions(actions);
+        // Reload from Disk reads on a worker and lands its text as a stoppable step.
+        SetReloadSteps(dialogs::LongReloadSteps());
     }
     // A long copy's text still owed to the clipboard is made before the program ends.
     void Shutdown() override { dialogs::KeepCopiedText(); }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -19,6 +20,7 @@
 #include "dialogs/LongCopy.h"
 #include "dialogs/Progress.h"
 #include "document/ControlDocument.h"
+#include "document/Document.h"
 #include "document/EditorView.h"
 #include "shell/Host.h"
 
@@ -152,7 +154,63 @@ bool OnWorker(EditorView& view, const std::wstring& instruction, const std::func
     return RunWithProgress(OwnerOf(view), progress, [&](Progress&) { work(); });
 }
 
+// The window that shows the document (the latest one when none does), to own the progress dialog.
+HWND OwnerOfDocument(const Document& doc) {
+    for (WindowHost* window : host::Windows())
+        for (int pane = 0; pane < 2; ++pane)
+            if (window->View(pane).hwnd && window->View(pane).doc == &doc) return window->Window();
+    WindowHost* latest = host::Latest();
+    return latest ? latest->Window() : nullptr;
+}
+
+bool ReloadWork(const Document& doc, const std::wstring& instruction,
+                const std::function<void(const std::function<bool(uint64_t, uint64_t)>&)>& work) {
+    Progress progress;
+    progress.instruction = instruction;
+    return RunWithProgress(OwnerOfDocument(doc), progress, [&](Progress& p) {
+        work([&p](uint64_t done, uint64_t total) {
+            p.total = total;
+            p.done = done;
+            return !StopAsked();
+        });
+    });
+}
+
+bool ReloadLand(Document& doc, std::string& text) {
+    // In the view that shows the document, so that it is not drawn piece by piece; else in the hidden
+    // host's view.
+    EditorView* view = nullptr;
+    for (WindowHost* window : host::Windows())
+        for (int pane = 0; pane < 2 && !view; ++pane)
+            if (window->View(pane).hwnd && window->View(pane).doc == &doc) view = &window->View(pane);
+    std::optional<HostLease> lease;
+    if (!view) view = &lease.emplace(doc).View();
+    WaitCursor wait;
+    // A read-only document takes its new text too; the history records it, so that a stop can take it
+    // back, and is emptied once it stands.
+    const sptr_t readOnly = view->Call(SCI_GETREADONLY);
+    const sptr_t collecting = view->Call(SCI_GETUNDOCOLLECTION);
+    view->Call(SCI_SETREADONLY, 0);
+    view->Call(SCI_SETUNDOCOLLECTION, 1);
+    bool landed = false;
+    {
+        Landing landing(*view);
+        landed = landing.Put(0, view->Call(SCI_GETLENGTH), text, true);
+    }
+    if (landed) view->Call(SCI_EMPTYUNDOBUFFER);
+    view->Call(SCI_SETUNDOCOLLECTION, collecting);
+    view->Call(SCI_SETREADONLY, readOnly);
+    return landed;
+}
+
 }  // namespace
+
+ReloadSteps LongReloadSteps() {
+    ReloadSteps steps;
+    steps.work = ReloadWork;
+    steps.land = ReloadLand;
+    return steps;
+}
 
 std::string PastedText(std::wstring_view units, std::string_view eol) {
     std::string out;
@@ -281,7 +339,7 @@ void CutOfView(EditorView& view, bool allowLine) {
         if (!placed) undo = !landing.Abandon();
     }
     if (!placed) {
-        if (undo) view.Call(SCI_UNDO);
+        if (undo) UndoOrRedo(view, false);
         Warn(Tr(L"The clipboard is in use by another program: nothing was cut."));
         return;
     }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 class EditorView;
+struct ReloadSteps;
 
 namespace dialogs {
 
@@ -35,6 +36,11 @@ bool ReplaceLongSelection(EditorView& view, std::string_view text, unsigned mess
 // of its own, the clipboard's text read by a worker; a result of more than a MiB goes on the clipboard
 // as a long copy does (and whole stays empty), else whole as it is (owner taking the clipboard).
 bool AppendOfView(EditorView& view, HWND owner, std::wstring& whole);
+
+// Reload from Disk's long steps (document/Document.h): the file read and decoded on a worker with
+// progress after a moment, and its text landed over the whole document, in the view that shows it where
+// one does, as one step that Esc takes back; once it stands, the history is emptied as a reload's is.
+ReloadSteps LongReloadSteps();
 
 // The text of UTF-16 units as the control makes a pasted text of them: up to the first NUL, a unit of a
 // surrogate pair's range taking the next unit with it whatever it is, the line breaks made

@@ -381,6 +381,17 @@ void* MakeSciDocument(std::string_view utf8, bool noStyling) {
 
 // ---- Document ----
 
+namespace {
+
+ReloadSteps& Steps() {
+    static ReloadSteps steps;
+    return steps;
+}
+
+}  // namespace
+
+void SetReloadSteps(const ReloadSteps& steps) { Steps() = steps; }
+
 Document::Document() { encoding = Encoding{65001, false}; }
 
 Document::~Document() {
@@ -505,7 +516,8 @@ std::unique_ptr<Document> Document::Open(const std::wstring& pathIn, const OpenO
     return doc;
 }
 
-bool Document::Reload(std::optional<Encoding> forced, std::wstring& error) {
+bool Document::Reload(std::optional<Encoding> forced, std::wstring& error, bool* stopped) {
+    if (stopped) *stopped = false;
     if (path.empty() || largeFile) return false;
     if (NoEditingControl(error)) return false;
     // Read again, the file keeps the encoding the document has, chosen or detected: text in a code
@@ -518,25 +530,52 @@ bool Document::Reload(std::optional<Encoding> forced, std::wstring& error) {
     const bool wasBinary = binary;
     const std::wstring file = path;
     DecodedFile decoded;
-    bool read = false;
-    AnswerOutsideWhile([&](const OnWaitingThread&) {
-        std::string bytes;
-        if (DWORD code = 0; !ReadWholeFile(file, bytes, &code)) {
-            error = ErrorText(code);
-            return;
+    bool read = false, halted = false;
+    const auto readAndDecode = [&](const std::function<bool(uint64_t, uint64_t)>& goOn) {
+        try {
+            std::string bytes;
+            if (DWORD code = 0; !ReadWholeFile(file, bytes, &code, goOn)) {
+                if (code == ERROR_CANCELLED) halted = true;
+                else error = ErrorText(code);
+                return;
+            }
+            if (!goOn(bytes.size(), bytes.size())) {
+                halted = true;
+                return;
+            }
+            const bool marked = DetectEncodingStart(std::string_view(bytes).substr(0, 4)).detected.encoding.bom;
+            if (forced && *forced == had && (wasBinary || marked)) forced.reset();
+            else if (!forced && !wasBinary && !marked) forced = had;
+            read = DecodeFile(std::move(bytes), forced, fallback, decoded, error);
+        } catch (const std::bad_alloc&) {
+            read = false;
+            error = Tr(L"There is not enough memory to open this file.");
         }
-        const bool marked = DetectEncodingStart(std::string_view(bytes).substr(0, 4)).detected.encoding.bom;
-        if (forced && *forced == had && (wasBinary || marked)) forced.reset();
-        else if (!forced && !wasBinary && !marked) forced = had;
-        read = DecodeFile(std::move(bytes), forced, fallback, decoded, error);
-    });
+    };
+    if (Steps().work) {
+        if (!Steps().work(*this, Tr(L"Reloading..."), readAndDecode) && error.empty()) halted = true;
+    } else {
+        AnswerOutsideWhile([&](const OnWaitingThread&) { readAndDecode([](uint64_t, uint64_t) { return true; }); });
+    }
+    if (halted || (read && !ApplyDecoded(decoded))) {
+        if (stopped) *stopped = true;
+        error.clear();
+        return false;
+    }
     if (!read) return false;
-    ApplyDecoded(decoded);
     RefreshDiskStamp();
     return true;
 }
 
-void Document::ApplyDecoded(DecodedFile& decoded) {
+bool Document::ApplyDecoded(DecodedFile& decoded) {
+    if (largeFile) return false;
+    if (Steps().land) {
+        // Landed, the history is emptied and the saved state put at the new text, as below.
+        if (!Steps().land(*this, decoded.text)) return false;
+        std::string().swap(decoded.text);
+    } else {
+        SetTextNoUndo(decoded.text);
+    }
     encoding = decoded.encoding;
     binary = decoded.binary;
     mixedEols = decoded.mixedEols;
@@ -548,15 +587,16 @@ void Document::ApplyDecoded(DecodedFile& decoded) {
         invalidPos = -1;
     }
     if (decoded.eol >= 0) eolMode = decoded.eol;
-    SetTextNoUndo(decoded.text);
     {
         HostLease lease(*this);
+        lease.View().Call(SCI_EMPTYUNDOBUFFER);
         lease.View().Call(SCI_SETEOLMODE, eolMode);
         lease.View().Call(SCI_SETSAVEPOINT);
     }
     ++changeCount;
     modified = false;
     goneNoticed = false;
+    return true;
 }
 
 std::string Document::Utf8Text() const {

@@ -93,8 +93,15 @@ public:
     static std::unique_ptr<Document> FromBytes(std::string_view utf8, const Language* language);
     static std::unique_ptr<Document> Open(const std::wstring& path, const OpenOptions& options, std::wstring& error);
 
-    bool Reload(std::optional<Encoding> forced, std::wstring& error);
-    void ApplyDecoded(DecodedFile& decoded);
+    // Reads the file again and puts its text in place of the document's, with the undo history
+    // emptied and the saved state at the new text. With the program's reload steps (SetReloadSteps) the
+    // file is read and decoded on a worker and the text lands in slices while the window answers, and
+    // Esc stops either: false with *stopped set (error empty), the text, its history and every view of
+    // it as they were.
+    bool Reload(std::optional<Encoding> forced, std::wstring& error, bool* stopped = nullptr);
+    // Puts a decoded file's text in place of the document's (its encoding, line ends and saved state
+    // with it): false when Esc stopped the landing (the document then as it was).
+    bool ApplyDecoded(DecodedFile& decoded);
     std::string Utf8Text() const;
     void SetTextNoUndo(std::string_view utf8);
     // The whole text in the document's encoding; false when it cannot be converted.
@@ -146,6 +153,22 @@ public:
 private:
     static bool RefuseChanged(const std::wstring& target, std::wstring& error, bool* changedOnDisk);
 };
+
+// How a reload's long steps run where the program can show progress and take Esc: set at start-up by
+// the layer that can (dialogs), null for the plain form (read on a worker, the text put in at once).
+struct ReloadSteps {
+    // Runs work on a worker while the window answers, progress shown after a moment; the work reports
+    // how far it got through its argument, which answers false once Esc or a close asked it to stop.
+    // False when the work was stopped.
+    bool (*work)(const Document& doc, const std::wstring& instruction,
+                 const std::function<void(const std::function<bool(uint64_t done, uint64_t total)>& goOn)>& work) =
+        nullptr;
+    // Puts text in place of the document's whole text as one step, in slices while the window answers;
+    // a stop takes back what went in, the text, its history and every view of it as they were. The
+    // text's memory is given back as it goes in. False when stopped.
+    bool (*land)(Document& doc, std::string& text) = nullptr;
+};
+void SetReloadSteps(const ReloadSteps& steps);
 
 // The process-wide list that owns every document.
 std::vector<std::unique_ptr<Document>>& OpenDocuments();

@@ -62,7 +62,10 @@ bool Frame::ReloadDoc(Document* doc, std::optional<Encoding> forced, bool ask) {
         if (const std::optional<bool> reloaded = source->Reload(*this, doc, forced)) return *reloaded;
 
     std::wstring error;
-    if (KeepViews(doc, [&] { return doc->Reload(forced, error); })) return true;
+    bool stopped = false;
+    if (KeepViews(doc, [&] { return doc->Reload(forced, error, &stopped); })) return true;
+    // Stopped with Esc, the text and every view of it are as they were: nothing to tell.
+    if (stopped) return false;
     savedlg::ShowError(hwnd, Format(L"Could not reload {0}", doc->DisplayName()), error);
     return false;
 }
@@ -90,10 +93,7 @@ bool Frame::KeepViews(Document* doc, const std::function<bool()>& change) {
 
 void Frame::ApplyReloaded(Document* doc, DecodedFile& decoded) {
     if (!doc) return;
-    KeepViews(doc, [&] {
-        doc->ApplyDecoded(decoded);
-        return true;
-    });
+    KeepViews(doc, [&] { return doc->ApplyDecoded(decoded); });
 }
 
 void Frame::CheckDisk(Document* only) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <compare>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -122,15 +123,137 @@ std::string JoinLinesAsTheControlDoes(std::string_view text, int64_t start, std:
     return out;
 }
 
+// Up to this many selections over a short stretch the control duplicates itself: each of its insertions
+// moves every selection, so many of them cost it the square of their number.
+constexpr size_t kFewSelections = 64;
+
+// A place of a selection as the control keeps it: a position and the virtual space after it.
+struct Place {
+    int64_t position = 0;
+    int64_t virtualSpace = 0;
+    auto operator<=>(const Place&) const = default;
+};
+
+struct Range {
+    Place anchor, caret;
+    const Place& Start() const { return std::min(anchor, caret); }
+    const Place& End() const { return std::max(anchor, caret); }
+};
+
+// Where a place goes when texts are put in at the given positions (ascending, each once), as the control
+// moves it: past every insertion before it, and at one where it stands, through the insertion's virtual
+// space it takes up, and over the rest when it starts a selection (moveForEqual).
+class Insertions {
+public:
+    void Add(int64_t at, int64_t length) {
+        at_.push_back(at);
+        before_.push_back(total_);
+        length_.push_back(length);
+        total_ += length;
+    }
+    Place Moved(Place place, bool moveForEqual) const {
+        const size_t i = static_cast<size_t>(std::lower_bound(at_.begin(), at_.end(), place.position) - at_.begin());
+        const int64_t shift = i < before_.size() ? before_[i] : total_;
+        if (i < at_.size() && at_[i] == place.position) {
+            const int64_t taken = std::min(length_[i], place.virtualSpace);
+            place.virtualSpace -= taken;
+            place.position += taken + (moveForEqual ? length_[i] - taken : 0);
+        }
+        place.position += shift;
+        return place;
+    }
+    Range Moved(const Range& range) const {
+        return {Moved(range.anchor, range.anchor.position < range.caret.position),
+                Moved(range.caret, range.caret.position < range.anchor.position)};
+    }
+
+private:
+    std::vector<int64_t> at_, before_, length_;
+    int64_t total_ = 0;
+};
+
+// Several selections or a rectangle duplicated, each after itself, on a copy off the window's thread,
+// with the text and the selections the control's own duplicate gives: every selection stays on the
+// first copy, and a rectangle then reaches to the end of the last row's.
+void DuplicateSelections(EditorView& view) {
+    const size_t count = static_cast<size_t>(view.Call(SCI_GETSELECTIONS));
+    const bool rectangle = view.Call(SCI_SELECTIONISRECTANGLE) != 0;
+    std::vector<Range> ranges(count);
+    for (size_t i = 0; i < count; ++i) {
+        ranges[i].anchor = {view.Call(SCI_GETSELECTIONNANCHOR, i), view.Call(SCI_GETSELECTIONNANCHORVIRTUALSPACE, i)};
+        ranges[i].caret = {view.Call(SCI_GETSELECTIONNCARET, i), view.Call(SCI_GETSELECTIONNCARETVIRTUALSPACE, i)};
+    }
+    std::vector<std::pair<int64_t, int64_t>> sorted;  // (start, end) of each range, by position
+    for (const Range& r : ranges) sorted.emplace_back(r.Start().position, r.End().position);
+    std::sort(sorted.begin(), sorted.end());
+    const int64_t spanStart = sorted.front().first;
+    int64_t spanEnd = spanStart;
+    for (const auto& [start, end] : sorted) spanEnd = std::max(spanEnd, end);
+    if (count <= kFewSelections && spanEnd - spanStart <= kLongSpan) {
+        view.Call(SCI_SELECTIONDUPLICATE);
+        return;
+    }
+    if (view.ReadOnly()) return;
+    const Range rectangular{{view.Call(SCI_GETRECTANGULARSELECTIONANCHOR), view.Call(SCI_GETRECTANGULARSELECTIONANCHORVIRTUALSPACE)},
+                            {view.Call(SCI_GETRECTANGULARSELECTIONCARET), view.Call(SCI_GETRECTANGULARSELECTIONCARETVIRTUALSPACE)}};
+    const int main = static_cast<int>(view.Call(SCI_GETMAINSELECTION));
+    dialogs::CopyEdit edit;
+    edit.instruction = Tr(L"Duplicating...");
+    edit.spans = {{spanStart, spanEnd}};
+    edit.work = [&](const std::vector<std::string>& in, std::vector<std::string>& out, dialogs::Progress&) {
+        const std::string_view text = in[0];
+        int64_t copies = 0;
+        for (const auto& [start, end] : sorted) copies += end - start;
+        out[0].reserve(text.size() + static_cast<size_t>(copies));
+        size_t done = 0;  // of text
+        for (const auto& [start, end] : sorted) {
+            const size_t from = static_cast<size_t>(start - spanStart), to = static_cast<size_t>(end - spanStart);
+            out[0].append(text, done, to - done);
+            out[0].append(text, from, to - from);
+            done = to;
+            dialogs::StopPoint();
+        }
+        out[0].append(text, done);
+        return true;
+    };
+    if (dialogs::RunCopyEdit(view, edit).end != dialogs::EditEnd::Changed) return;
+    Insertions insertions;
+    for (const auto& [start, end] : sorted)
+        if (end > start) insertions.Add(end, end - start);
+    std::vector<Range> moved;
+    moved.reserve(ranges.size());
+    for (const Range& r : ranges) moved.push_back(insertions.Moved(r));
+    if (rectangle) {
+        // The rectangle's far corner goes to the last place of any row, and the rows follow from it.
+        Range corners = insertions.Moved(rectangular);
+        Place last;
+        for (const Range& r : moved) last = std::max({last, r.anchor, r.caret});
+        (corners.anchor > corners.caret ? corners.anchor : corners.caret) = last;
+        view.Call(SCI_SETRECTANGULARSELECTIONANCHOR, U(corners.anchor.position));
+        view.Call(SCI_SETRECTANGULARSELECTIONANCHORVIRTUALSPACE, U(corners.anchor.virtualSpace));
+        view.Call(SCI_SETRECTANGULARSELECTIONCARET, U(corners.caret.position));
+        view.Call(SCI_SETRECTANGULARSELECTIONCARETVIRTUALSPACE, U(corners.caret.virtualSpace));
+        return;
+    }
+    view.Call(SCI_SETSELECTION, U(moved[0].caret.position), moved[0].anchor.position);
+    for (size_t i = 1; i < moved.size(); ++i) view.Call(SCI_ADDSELECTION, U(moved[i].caret.position), moved[i].anchor.position);
+    for (size_t i = 0; i < moved.size(); ++i) {
+        if (moved[i].anchor.virtualSpace) view.Call(SCI_SETSELECTIONNANCHORVIRTUALSPACE, i, moved[i].anchor.virtualSpace);
+        if (moved[i].caret.virtualSpace) view.Call(SCI_SETSELECTIONNCARETVIRTUALSPACE, i, moved[i].caret.virtualSpace);
+    }
+    if (main > 0 && static_cast<size_t>(main) < moved.size()) view.Call(SCI_SETMAINSELECTION, U(main));
+}
+
 // A selection duplicated after itself on a copy off the window's thread, the selection staying on the
-// first of the two; the caret's line, several selections and a rectangle as the control duplicates them.
+// first of the two; several selections and a rectangle the same way (DuplicateSelections); the caret's
+// line as the control duplicates it.
 void Duplicate(WindowHost*, EditorView& view, int) {
     if (view.SelectionEmpty()) {
         view.Call(SCI_LINEDUPLICATE);
         return;
     }
     if (view.Call(SCI_GETSELECTIONS) != 1 || view.Call(SCI_SELECTIONISRECTANGLE)) {
-        view.Call(SCI_SELECTIONDUPLICATE);
+        DuplicateSelections(view);
         return;
     }
     if (view.ReadOnly()) return;
@@ -346,10 +469,14 @@ void InsertAbove(WindowHost*, EditorView& view, int) {
     view.SetSel(caret, caret);
 }
 
+// A new line after the caret's, as Enter at its end makes it: the window's indentation of the new line
+// (given while the control tells of the line break) goes into the same undo step.
 void InsertBelow(WindowHost*, EditorView& view, int) {
     const int64_t end = view.Call(SCI_GETLINEENDPOSITION, U(CaretLine(view)));
+    view.Call(SCI_BEGINUNDOACTION);
     view.SetSel(end, end);
     view.Call(SCI_NEWLINE);
+    view.Call(SCI_ENDUNDOACTION);
 }
 
 // ---- Selections ----

@@ -17,6 +17,7 @@
 #include "dialogs/LongCopy.h"
 #include "dialogs/LongEdits.h"
 #include "dialogs/Progress.h"
+#include "document/TentativeEdit.h"
 #include "shell/CommandTable.h"
 #include "support/TestSupport.h"
 #include "text/TextTestSupport.h"
@@ -216,6 +217,61 @@ TEST_F(LongCopyTest, CutDeleteAndPasteOfMuchTextLandAsOneStepAndStopOnEsc) {
             EXPECT_FALSE(view.Call(SCI_CANUNDO));
         }
     }
+}
+
+// A Cut of much text whose clipboard another program keeps takes the deletion back. Where the landing
+// cannot take it back itself (the document was in an input method's tentative state already), the
+// deletion is undone as the program undoes a landing, a slice at a time with the window answering:
+// the text, the selection and the first visible line as they were (the control's own Undo put all of
+// it back in one go and left only a caret where the selection was).
+TEST_F(LongCopyTest, ACutTheClipboardRefusedIsTakenBackWithTheSelection) {
+    const std::string text = Awkward(size_t{3} << 20);
+    const int64_t from = 7, to = static_cast<int64_t>(text.size()) - 5;
+    EditorView& view = View();
+    dialogs::SetWarnBeepForTests([](unsigned) {});
+    for (const bool composing : {false, true}) {
+        SCOPED_TRACE(composing ? "in a composition" : "no composition");
+        Show(text);
+        ASSERT_TRUE(SetClipboardText(frame->hwnd, L"before"));
+        view.SetSel(from, to);
+        view.Call(SCI_SETFIRSTVISIBLELINE, 300);
+        ViewState before;
+        view.SaveViewState(before);
+        if (composing) {
+            ASSERT_TRUE(tentative::Begin(view));
+        }
+        // Another program holds the clipboard until the cut is over.
+        struct Holder {
+            HANDLE opened = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+            HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        } holder;
+        HANDLE thread = CreateThread(
+            nullptr, 0,
+            [](void* context) -> DWORD {
+                auto* h = static_cast<Holder*>(context);
+                const bool open = OpenClipboard(nullptr) != FALSE;
+                SetEvent(h->opened);
+                WaitForSingleObject(h->release, INFINITE);
+                if (open) CloseClipboard();
+                return 0;
+            },
+            &holder, 0, nullptr);
+        ASSERT_EQ(WaitForSingleObject(holder.opened, 10000), WAIT_OBJECT_0);
+        frame->RunCommand(cmd::EditCut);
+        SetEvent(holder.release);
+        WaitForSingleObject(thread, 10000);
+        CloseHandle(thread);
+        CloseHandle(holder.opened);
+        CloseHandle(holder.release);
+        if (composing) tentative::Keep(view);
+        EXPECT_TRUE(view.Text() == text) << view.Call(SCI_GETLENGTH) << " bytes";
+        ViewState after;
+        view.SaveViewState(after);
+        EXPECT_EQ(after.selections, before.selections);
+        EXPECT_EQ(after.firstLine, before.firstLine);
+        EXPECT_TRUE(GetClipboardText(frame->hwnd) == L"before");
+    }
+    dialogs::SetWarnBeepForTests(nullptr);
 }
 
 // Paste and Append to Clipboard of a long copy of the program's own take the copy as it was copied: the

@@ -17,14 +17,18 @@
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "base/Theme.h"
+#include "base/HeldInput.h"
+#include "dialogs/Progress.h"
 #include "document/Document.h"
 #include "document/Languages.h"
 #include "git/Git.h"
 #include "shell/App.h"
+#include "shell/CommandTable.h"
 #include "shell/Frame.h"
 #include "shell/SaveDialogs.h"
 #include "support/TestSupport.h"
 #include "support/WindowTest.h"
+#include "text/TextTestSupport.h"
 
 namespace {
 
@@ -577,6 +581,78 @@ TEST_F(FrameReloadTest, ReloadFromDiskAsksOnlyAboutUnsavedChanges) {
     EXPECT_FALSE(frame->ReloadDoc(nullptr, std::nullopt, true));
     EXPECT_TRUE(q_.asked.empty());
     EXPECT_TRUE(q_.errors.empty());
+}
+
+int g_looks = 0;
+bool CountLook(int) {
+    ++g_looks;
+    return false;
+}
+
+// Reload from Disk of a text of many MiB: the file is read and decoded on a worker and its text lands a
+// piece at a time while the window answers, the history emptied and the saved state at the new text as
+// before. Esc, while the file is read or while the text lands, leaves the text, its history, its saved
+// state and the view as they were, with nothing said. (The text went in with one call, which held the
+// window for seconds at 130 MB, and Esc did nothing.)
+TEST_F(FrameReloadTest, ReloadOfMuchTextKeepsTheWindowAnsweringAndStopsOnEsc) {
+    const std::string old = Numbered(500000, "old");
+    const std::string fresh = Numbered(500000, "fresh");
+    enum class Esc { None, WhileReading, WhileLanding };
+    const struct Case {
+        const char* name;
+        Esc esc;
+    } cases[] = {{"nothing pressed", Esc::None}, {"Esc while it reads", Esc::WhileReading},
+                 {"Esc while the text lands", Esc::WhileLanding}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        q_ = Questions{};
+        Frame* frame = NewFrame();
+        Document* doc = OpenFile(frame, L"big.txt", old);
+        EditorView& view = frame->panes[0].view;
+        // An edit saved: something to undo, and the saved state at it.
+        view.Call(SCI_INSERTTEXT, 0, reinterpret_cast<sptr_t>("x"));
+        view.Call(SCI_SETSAVEPOINT);
+        Pump();
+        ASSERT_FALSE(doc->modified);
+        view.SetSel(1000, 2000);
+        view.Call(SCI_SETFIRSTVISIBLELINE, 3000);
+        ViewState before;
+        view.SaveViewState(before);
+        Rewrite(doc->path, fresh);
+        if (c.esc == Esc::WhileReading) PostMessageW(view.hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
+        std::optional<texttest::EscOnceChanged> esc;
+        if (c.esc == Esc::WhileLanding) esc.emplace(view.hwnd);
+        g_looks = 0;
+        dialogs::SetProgressLookHookForTests(CountLook);
+        frame->RunCommand(cmd::FileReload);
+        dialogs::SetProgressLookHookForTests(nullptr);
+        if (esc) {
+            EXPECT_TRUE(esc->Stop()) << "the text landed before Esc could be given";
+        }
+        Pump();
+        EXPECT_TRUE(q_.asked.empty());
+        EXPECT_TRUE(q_.errors.empty());
+        EXPECT_FALSE(held::Any());
+        EXPECT_FALSE(doc->modified);
+        EXPECT_FALSE(view.Call(SCI_GETMODIFY));
+        if (c.esc == Esc::None) {
+            EXPECT_GT(g_looks, 0) << "the window's thread read the file without answering";
+            EXPECT_TRUE(Text(doc) == fresh) << Text(doc).size() << " bytes";
+            EXPECT_FALSE(view.Call(SCI_CANUNDO));
+            EXPECT_FALSE(doc->ChangedOnDisk());
+        } else {
+            EXPECT_TRUE(Text(doc) == "x" + old) << Text(doc).size() << " bytes";
+            EXPECT_TRUE(view.Call(SCI_CANUNDO));
+            EXPECT_FALSE(view.Call(SCI_CANREDO));
+            EXPECT_TRUE(doc->ChangedOnDisk());
+            ViewState after;
+            view.SaveViewState(after);
+            EXPECT_EQ(after.selections, before.selections);
+            EXPECT_EQ(after.firstLine, before.firstLine);
+        }
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(FrameReloadTest, ReopeningWithAnEncodingReadsTheFileAgainInIt) {

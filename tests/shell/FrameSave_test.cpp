@@ -576,7 +576,7 @@ TEST_F(FrameSaveTest, AFailedSaveSaysWhyAndKeepsTheDocument) {
 }
 
 // What comes to the window while a save writes its file, sent or posted from the writing thread.
-enum class Meanwhile { kNothing, kChangeSent, kKeyTyped, kCloseSent };
+enum class Meanwhile { kNothing, kChangeSent, kKeyTyped, kEscPressed, kCloseSent };
 
 // What a save's write meets, seen from inside it (the writes of the test's save, through the limiter).
 struct WhileWriting {
@@ -593,7 +593,8 @@ WhileWriting* g_writing = nullptr;
 // second at 108 MB): a message sent to it meanwhile is answered. The document takes no change meanwhile,
 // so what was written and the saved state are the same text: a change another program sends then is
 // refused, as during any change, and what the user types comes after the save (the document then counts
-// as changed). A close asked meanwhile comes after the save too, and finds nothing left to ask about.
+// as changed). Esc does not stop a save: the file is written whole, the old one kept until the new one
+// stands. A close asked meanwhile comes after the save too, and finds nothing left to ask about.
 TEST_F(FrameSaveTest, ASaveWritesWhileTheWindowAnswersAndTheTextStaysAsWritten) {
     const struct {
         const char* name;
@@ -603,6 +604,7 @@ TEST_F(FrameSaveTest, ASaveWritesWhileTheWindowAnswersAndTheTextStaysAsWritten) 
         {"nothing meanwhile", Meanwhile::kNothing, "first line\r\nsecond line\r\n"},
         {"a change sent meanwhile", Meanwhile::kChangeSent, "first line\r\nsecond line\r\n"},
         {"a key typed meanwhile", Meanwhile::kKeyTyped, "first line\r\nsecond line\r\nx"},
+        {"Esc pressed meanwhile", Meanwhile::kEscPressed, "first line\r\nsecond line\r\n"},
         {"a close asked meanwhile", Meanwhile::kCloseSent, "first line\r\nsecond line\r\n"},
     };
     int number = 0;
@@ -631,6 +633,7 @@ TEST_F(FrameSaveTest, ASaveWritesWhileTheWindowAnswersAndTheTextStaysAsWritten) 
                                             SMTO_NORMAL, 10000, &result);
                         break;
                     case Meanwhile::kKeyTyped: PostMessageW(w.editor, WM_CHAR, 'x', 1); break;
+                    case Meanwhile::kEscPressed: PostMessageW(w.editor, WM_KEYDOWN, VK_ESCAPE, 1); break;
                     case Meanwhile::kCloseSent:
                         SendMessageTimeoutW(w.window, WM_CLOSE, 0, 0, SMTO_NORMAL, 10000, &result);
                         break;

@@ -143,6 +143,22 @@ const Family kFamilies[] = {
          v.Call(SCI_SELECTALL);
          text::Run(f, v, cmd::LineDuplicate);
      }},
+    // A rectangle over 5,000 lines, and 10,000 selections, each its own insertion for the control.
+    {"duplicate a rectangle",
+     [](Frame* f, EditorView& v, StandIn&) {
+         v.Call(SCI_SETRECTANGULARSELECTIONANCHOR, 1);
+         v.Call(SCI_SETRECTANGULARSELECTIONCARET, static_cast<uptr_t>(v.Call(SCI_POSITIONFROMLINE, 4999) + 4));
+         text::Run(f, v, cmd::LineDuplicate);
+     }},
+    {"duplicate many selections",
+     [](Frame* f, EditorView& v, StandIn&) {
+         v.SetSel(0, 3);
+         for (int64_t line = 100; line < 1'000'000; line += 100) {
+             const int64_t at = v.Call(SCI_POSITIONFROMLINE, static_cast<uptr_t>(line));
+             v.Call(SCI_ADDSELECTION, static_cast<uptr_t>(at + 3), at);
+         }
+         text::Run(f, v, cmd::LineDuplicate);
+     }},
     {"remove unmarked lines", [](Frame* f, EditorView& v, StandIn&) { text::Run(f, v, cmd::BookmarkDeleteUnmarked); }},
     {"move lines up",
      [](Frame* f, EditorView& v, StandIn&) {

@@ -9,6 +9,7 @@
 #include "text/TextCommands.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,94 @@ TEST_F(TextCommandsTest, IndentOutdentAndDuplicateGiveWhatTheControlsOwnGive) {
     View().Call(SCI_SETUSETABS, 0);
 }
 
+// Every selection as the control keeps it, with its virtual space, the rectangle and the main one.
+struct Selections {
+    std::vector<std::vector<int64_t>> ranges;  // anchor, its virtual space, caret, its virtual space
+    bool rectangle = false;
+    int64_t main = 0;
+    bool operator==(const Selections&) const = default;
+};
+
+Selections SelectionsOf(const EditorView& view) {
+    Selections s;
+    for (uptr_t i = 0; i < static_cast<uptr_t>(view.Call(SCI_GETSELECTIONS)); ++i)
+        s.ranges.push_back({view.Call(SCI_GETSELECTIONNANCHOR, i), view.Call(SCI_GETSELECTIONNANCHORVIRTUALSPACE, i),
+                            view.Call(SCI_GETSELECTIONNCARET, i), view.Call(SCI_GETSELECTIONNCARETVIRTUALSPACE, i)});
+    s.rectangle = view.Call(SCI_SELECTIONISRECTANGLE) != 0;
+    s.main = view.Call(SCI_GETMAINSELECTION);
+    return s;
+}
+
+// Duplicate of many selections and of a rectangle (more than the control is left to duplicate itself)
+// works on a copy off the window's thread and gives what the control's own duplicate gives: the text,
+// every selection with its virtual space, the rectangle and the main selection; one undo step.
+TEST_F(TextCommandsTest, DuplicateOfManySelectionsAndARectangleGivesWhatTheControlsOwnGives) {
+    // A hundred lines of 0 to 12 letters, and a line of 300.
+    std::string text;
+    for (int i = 0; i < 100; ++i) text += std::string(static_cast<size_t>(i % 7 * 2), static_cast<char>('a' + i % 26)) + "\n";
+    text += std::string(300, 'z');
+    EditorView& view = View();
+    // A place at a column of a line, in virtual space past its end.
+    const auto rectangle = [&view](int64_t anchorLine, int64_t anchorColumn, int64_t caretLine, int64_t caretColumn) {
+        const auto put = [&](int64_t line, int64_t column, int position, int space) {
+            const int64_t start = view.Call(SCI_POSITIONFROMLINE, static_cast<uptr_t>(line));
+            const int64_t at = std::min(start + column, view.Call(SCI_GETLINEENDPOSITION, static_cast<uptr_t>(line)));
+            view.Call(static_cast<unsigned>(position), static_cast<uptr_t>(at));
+            view.Call(static_cast<unsigned>(space), static_cast<uptr_t>(start + column - at));
+        };
+        put(anchorLine, anchorColumn, SCI_SETRECTANGULARSELECTIONANCHOR, SCI_SETRECTANGULARSELECTIONANCHORVIRTUALSPACE);
+        put(caretLine, caretColumn, SCI_SETRECTANGULARSELECTIONCARET, SCI_SETRECTANGULARSELECTIONCARETVIRTUALSPACE);
+    };
+    const struct Case {
+        const char* name;
+        std::function<void()> select;
+    } cases[] = {
+        {"a rectangle, the caret at the bottom right", [&] { rectangle(0, 1, 99, 6); }},
+        {"a rectangle, the caret at the top left", [&] { rectangle(99, 6, 0, 1); }},
+        {"a rectangle, the caret at the bottom left", [&] { rectangle(0, 6, 99, 1); }},
+        {"a rectangle ending in virtual space", [&] { rectangle(3, 2, 97, 9); }},
+        {"a selection in each line, some backwards, some empty",
+         [&] {
+             view.SetSel(0, 0);
+             for (int64_t line = 0; line < 100; ++line) {
+                 const int64_t start = view.Call(SCI_POSITIONFROMLINE, static_cast<uptr_t>(line));
+                 const int64_t end = std::min(start + 3, view.Call(SCI_GETLINEENDPOSITION, static_cast<uptr_t>(line)));
+                 const int64_t from = line % 5 == 0 ? end : std::min(start + 1, end);
+                 const auto [anchor, caret] = line % 2 ? std::pair(end, from) : std::pair(from, end);
+                 if (line == 0) view.Call(SCI_SETSELECTION, static_cast<uptr_t>(caret), anchor);
+                 else view.Call(SCI_ADDSELECTION, static_cast<uptr_t>(caret), anchor);
+             }
+             view.Call(SCI_SETMAINSELECTION, 40);
+         }},
+        {"selections touching each other",
+         [&] {
+             const int64_t start = view.Call(SCI_POSITIONFROMLINE, 100);
+             view.Call(SCI_SETSELECTION, static_cast<uptr_t>(start + 2), start);
+             for (int64_t at = start + 2; at < start + 200; at += 2) view.Call(SCI_ADDSELECTION, static_cast<uptr_t>(at + 2), at);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetText(view, text);
+        c.select();
+        ASSERT_GT(view.Call(SCI_GETSELECTIONS), 64);
+        view.Call(SCI_SELECTIONDUPLICATE);
+        const std::string expected = TextOf(view);
+        const Selections selected = SelectionsOf(view);
+        SetText(view, text);
+        c.select();
+        EXPECT_TRUE(Run(cmd::LineDuplicate));
+        EXPECT_TRUE(TextOf(view) == expected) << TextOf(view);
+        const Selections now = SelectionsOf(view);
+        EXPECT_EQ(now.rectangle, selected.rectangle);
+        EXPECT_EQ(now.main, selected.main);
+        EXPECT_EQ(now.ranges, selected.ranges);
+        view.Call(SCI_UNDO);
+        EXPECT_EQ(TextOf(view), text);
+        EXPECT_FALSE(view.Call(SCI_CANUNDO));
+    }
+}
+
 // The lines a long line is split into at the mode's edge column.
 std::vector<std::string> SplitAt(Frame* frame, EditorView& view, int edgeColumn) {
     TheSettings.Layouts[frame->mode].EdgeColumn = edgeColumn;
@@ -179,7 +268,7 @@ TEST_F(TextCommandsTest, JoinAndSplitLeaveAReadOnlyDocumentAlone) {
     View().Call(SCI_SETREADONLY, 0);
 }
 
-TEST_F(TextCommandsTest, InsertAboveKeepsTheIndentationInOneUndoStep) {
+TEST_F(TextCommandsTest, InsertAboveAndBelowKeepTheIndentationInOneUndoStep) {
     struct Case {
         int eolMode;
         const char* text;
@@ -200,12 +289,21 @@ TEST_F(TextCommandsTest, InsertAboveKeepsTheIndentationInOneUndoStep) {
         View().Call(SCI_UNDO);
         EXPECT_EQ(TextOf(View()), c.text);
     }
-    // Insert Below: a new line after the caret's, whatever the caret's column.
-    SetText(View(), "first\nsecond");
-    View().SetSel(2, 2);
-    EXPECT_TRUE(Run(cmd::LineInsertBelow));
-    EXPECT_EQ(TextOf(View()), "first\n\nsecond");
-    EXPECT_EQ(View().Call(SCI_LINEFROMPOSITION, View().Call(SCI_GETCURRENTPOS)), 1);
+    // Insert Below: a new line after the caret's, whatever the caret's column, indented as the line
+    // (the window's indentation of a new line); one undo takes back the line and its indentation (it took
+    // two).
+    View().Call(SCI_SETUSETABS, 1);
+    for (const char* text : {"first\nsecond", "\tfirst\nsecond"}) {
+        SCOPED_TRACE(text);
+        SetText(View(), text);
+        View().SetSel(2, 2);
+        EXPECT_TRUE(Run(cmd::LineInsertBelow));
+        const std::string first = std::string(text).substr(0, std::string(text).find('\n'));
+        EXPECT_EQ(TextOf(View()), first + "\n" + (first[0] == '\t' ? "\t" : "") + "\nsecond");
+        EXPECT_EQ(View().Call(SCI_LINEFROMPOSITION, View().Call(SCI_GETCURRENTPOS)), 1);
+        View().Call(SCI_UNDO);
+        EXPECT_EQ(TextOf(View()), text);
+    }
 }
 
 TEST_F(TextCommandsTest, SelectLineTakesTheBreakExceptOnTheLastLine) {
