@@ -1379,6 +1379,13 @@ int OneLineSteps(const std::wstring& file, const std::vector<std::wstring>& step
             post(cmd::ViewSplit);
         } else if (name == "tab") {
             frame->ActivateTab(0, frame->TabIndexOf(0, big), true);
+        } else if (name == "layout") {
+            // The control's own layout of the whole line, as it makes it for a line it cannot place by
+            // arithmetic: every layout dropped (as a change of the view's settings drops them), then the
+            // line's end asked for.
+            view.Call(SCI_SETVIEWEOL, 1);
+            view.Call(SCI_SETVIEWEOL, 0);
+            view.Call(SCI_POINTXFROMPOSITION, 0, view.Call(SCI_GETLINEENDPOSITION, view.Call(SCI_LINEFROMPOSITION, view.Call(SCI_GETCURRENTPOS))));
         } else if (name == "end") {
             SendKey(view.hwnd, VK_END, true);
         } else if (name == "home") {

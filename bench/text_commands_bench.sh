@@ -604,8 +604,9 @@ findall_row() {
 # until the window rests: Ctrl+End, a letter typed at the end and its Undo, back to its tab from another,
 # Split View on and off, Word Wrap on and off and Split View again, Uppercase of all of it and its Undo.
 # Each step: the seconds until the window rested and the longest a message sent to it waited, at most
-# 1000 ms (the editing control lays such a line out whole, in one step).
-ONELINE_STEPS=(show end type undo tab split unsplit wrap unwrap split unsplit upper undo)
+# 1000 ms (the editing control lays such a line out whole, in one step). The "layout" step, not judged,
+# is the floor they are measured against: the editing control's own layout of the whole line, once.
+ONELINE_STEPS=(show layout end type undo tab split unsplit wrap unwrap split unsplit upper undo)
 oneline_row() {
   local name=$1 bytes file out step s ms verdict label
   bytes=$(smoke_or "$2" 2000000)
@@ -619,8 +620,8 @@ oneline_row() {
   [ -n "$out" ] || { no_result "$label" "$name: the program gave no result"; return; }
   while read -r _ step _ s _ ms _; do
     verdict=ok
-    if is "$ms > 1000"; then verdict=MISSED; missed; fi
-    [ "$SMOKE" != 1 ] || verdict=-
+    if [ "$SMOKE" = 1 ] || [ "$step" = layout ]; then verdict=-
+    elif is "$ms > 1000"; then verdict=MISSED; missed; fi
     printf '%-12s %8.3f %8s %7s %8s %6.0fms %6s %9s %8s %5s %s   (%s)\n' "$name" "$s" - - - "$ms" - - - - "$verdict" "$step"
     summary "$step, $label: longest unanswered" "$(printf '%.0f ms' "$ms")" - - "<=1000" "$verdict"
   done <<< "$out"

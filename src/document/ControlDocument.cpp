@@ -57,6 +57,34 @@ SciDocument* DocumentOf(const EditorView& view) { return ControlOf(view).doc; }
 
 Editor* EditorOf(const EditorView& view) { return ControlOf(view).editor; }
 
+// Whether the control lays the lines of the view out as LayOutPlainLine does (as one row of characters
+// placed by arithmetic, where they are plain).
+bool LaysOutPlainly(const Scintilla::Internal::EditModel& model, const Scintilla::Internal::ViewStyle& vs) {
+    using Scintilla::Internal::LineLayout;
+    if (vs.viewEOL || vs.someStylesForceCase || model.wrapWidth != LineLayout::wrapWidthInfinite ||
+        model.BidirectionalEnabled() || vs.edgeState == Scintilla::EdgeVisualStyle::Background ||
+        model.pdoc->dbcsCodePage != SC_CP_UTF8)
+        return false;
+    for (int c = 0x20; c < 0x7F; ++c)
+        if (model.reprs.MayContain(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+// The width of a character of the view's plain styles (visible, of one width for all ASCII, not italic,
+// a space as wide as the rest), marking them in plain; -1 when none is.
+double PlainWidth(const Scintilla::Internal::ViewStyle& vs, bool (&plain)[256]) {
+    double width = -1;
+    for (size_t i = 0; i < vs.styles.size() && i < 256; ++i) {
+        const Scintilla::Internal::Style& style = vs.styles[i];
+        plain[i] = false;
+        if (!style.visible || !style.monospaceASCII || style.italic || style.spaceWidth != style.monospaceCharacterWidth)
+            continue;
+        if (width < 0) width = style.monospaceCharacterWidth;
+        plain[i] = style.monospaceCharacterWidth == width;
+    }
+    return width;
+}
+
 // The length of the run of ASCII bytes at the start of [p, end), eight at a time.
 size_t AsciiRun(const unsigned char* p, const unsigned char* end) {
     const unsigned char* at = p;
@@ -261,33 +289,38 @@ bool LayOutPlainLine(const EditorView& view, int64_t line) {
     SciDocument& doc = *model.pdoc;
     const Scintilla::Internal::ViewStyle& vs = editor->*Member(StyleOf{});
     // Only what the control lays out as one row of characters of one width, placed by arithmetic.
-    if (vs.viewEOL || vs.someStylesForceCase || model.wrapWidth != LineLayout::wrapWidthInfinite ||
-        model.BidirectionalEnabled() || vs.edgeState == Scintilla::EdgeVisualStyle::Background ||
-        doc.dbcsCodePage != SC_CP_UTF8)
-        return false;
-    for (int c = 0x20; c < 0x7F; ++c)
-        if (model.reprs.MayContain(static_cast<unsigned char>(c))) return false;
+    if (!LaysOutPlainly(model, vs)) return false;
     const int64_t start = doc.LineStart(line);
     const int64_t length = doc.LineStart(line + 1) - start;
     const int64_t beforeEol = doc.LineEnd(line) - start;
     if (length > INT32_MAX - 2 || length == 0) return false;
     const auto caretLine = doc.SciLineFromPosition(model.sel.MainCaret());
-    auto layout = (editor->*Member(ViewOf{})).llc.Retrieve(line, caretLine, static_cast<int>(length), doc.GetStyleClock(),
-                                                         model.LinesOnScreen() + 1, doc.LinesTotal());
+    auto& cache = (editor->*Member(ViewOf{})).llc;
+    auto layout = cache.Retrieve(line, caretLine, static_cast<int>(length), doc.GetStyleClock(), model.LinesOnScreen() + 1,
+                                 doc.LinesTotal());
     if (!layout || layout->maxLineLength < length) return false;
-    LineLayout& ll = *layout;
-    if (ll.validity == LineLayout::ValidLevel::lines && ll.widthLine == LineLayout::wrapWidthInfinite) return true;
     // The styles of one width, as wide as a space: the control measures a lone space as a space.
     bool plain[256] = {};
-    double width = -1;
-    for (size_t i = 0; i < vs.styles.size() && i < 256; ++i) {
-        const Scintilla::Internal::Style& style = vs.styles[i];
-        if (!style.visible || !style.monospaceASCII || style.italic || style.spaceWidth != style.monospaceCharacterWidth)
-            continue;
-        if (width < 0) width = style.monospaceCharacterWidth;
-        plain[i] = style.monospaceCharacterWidth == width;
+    const double width = PlainWidth(vs, plain);
+    if (layout->validity == LineLayout::ValidLevel::lines && layout->widthLine == LineLayout::wrapWidthInfinite) {
+        // Laid out already, to this view's measures: the first character of a plain layout placed one
+        // width on. A layout shared with a view of other measures (another zoom) is left to that view,
+        // this one given its own.
+        const auto first = static_cast<unsigned char>(layout->chars[0]);
+        if (layout->numCharsInLine < 1 || width <= 0 || first < 0x20 || first >= 0x7F || !plain[layout->styles[0]] ||
+            layout->positions[1] == width)
+            return true;
+        if (layout.use_count() > 2) {
+            auto& entries = cache.*Member(CacheOf{});
+            for (auto& entry : entries)
+                if (entry == layout) entry = std::make_shared<LineLayout>(line, static_cast<int>(length));
+            layout = cache.Retrieve(line, caretLine, static_cast<int>(length), doc.GetStyleClock(), model.LinesOnScreen() + 1,
+                                    doc.LinesTotal());
+            if (!layout || layout->maxLineLength < length) return false;
+        }
     }
     if (width <= 0) return false;
+    LineLayout& ll = *layout;
     // The line's bytes and styles into the layout, as the control reads them; from here on a layout left
     // half made is marked to be made anew (the control would take the bytes for its own).
     doc.GetCharRange(ll.chars.get(), start, length);
@@ -313,6 +346,58 @@ bool LayOutPlainLine(const EditorView& view, int64_t line) {
     ll.numCharsInLine = inLine;
     ll.numCharsBeforeEOL = inLine;
     ll.validity = LineLayout::ValidLevel::lines;
+    return true;
+}
+
+HeldLayout LineLayoutOf(const EditorView& view, int64_t line) {
+    using Scintilla::Internal::LineLayout;
+    Editor* editor = EditorOf(view);
+    if (!editor || line < 0 || line >= editor->pdoc->LinesTotal()) return nullptr;
+    const SciDocument& doc = *editor->pdoc;
+    const int64_t inLine = doc.LineEnd(line) - doc.LineStart(line);
+    // Looked for among the entries, as they are: a retrieval would make one for the line.
+    for (const auto& entry : (editor->*Member(ViewOf{})).llc.*Member(CacheOf{})) {
+        if (entry && entry->LineNumber() == line && entry->validity == LineLayout::ValidLevel::lines &&
+            entry->widthLine == LineLayout::wrapWidthInfinite && entry->lines == 1 && entry->numCharsInLine == inLine)
+            return entry;
+    }
+    return nullptr;
+}
+
+bool AdoptLineLayout(const EditorView& view, int64_t line, const HeldLayout& held) {
+    using Scintilla::Internal::LineLayout;
+    Editor* editor = EditorOf(view);
+    if (!editor || !held || line < 0 || line >= editor->pdoc->LinesTotal()) return false;
+    auto layout = std::static_pointer_cast<LineLayout>(held);
+    Scintilla::Internal::EditModel& model = *editor;
+    SciDocument& doc = *model.pdoc;
+    view.Call(SCI_TEXTHEIGHT, 0);
+    const Scintilla::Internal::ViewStyle& vs = editor->*Member(StyleOf{});
+    const int64_t length = doc.LineStart(line + 1) - doc.LineStart(line);
+    if (!LaysOutPlainly(model, vs) || layout->LineNumber() != line || layout->maxLineLength < length || length > INT32_MAX - 2)
+        return false;
+    // Placed by this view's measures: its first character, when plain, one plain width on.
+    bool plain[256] = {};
+    const double width = PlainWidth(vs, plain);
+    if (width <= 0 || layout->numCharsInLine < 1) return false;
+    const auto first = static_cast<unsigned char>(layout->chars[0]);
+    if (first < 0x20 || first >= 0x7F || !plain[layout->styles[0]] || layout->positions[1] != width) return false;
+    // The entry the control would use for the line, made by asking for it as the control asks, then the
+    // layout put in its place.
+    const auto caretLine = doc.SciLineFromPosition(model.sel.MainCaret());
+    auto& cache = (editor->*Member(ViewOf{})).llc;
+    const auto entry = cache.Retrieve(line, caretLine, 0, doc.GetStyleClock(), model.LinesOnScreen() + 1, doc.LinesTotal());
+    if (!entry) return false;
+    if (entry != layout) {
+        bool placed = false;
+        for (auto& slot : cache.*Member(CacheOf{}))
+            if (slot == entry) {
+                slot = layout;
+                placed = true;
+            }
+        if (!placed) return false;
+    }
+    if (layout->validity > LineLayout::ValidLevel::checkTextAndStyle) layout->validity = LineLayout::ValidLevel::checkTextAndStyle;
     return true;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -52,6 +53,19 @@ void CheckLineLayout(const EditorView& view, int64_t line);
 // pieces to measure and runs over each character several times, about half a second for a line of
 // 100 MiB; this runs over it once. False, with nothing laid out, for any other line.
 bool LayOutPlainLine(const EditorView& view, int64_t line);
+
+// A line's layout taken out of the control's cache of a view, held apart from it: a view's layout of a
+// long line kept while its document is not shown, or shared by two views of the same document (a split
+// view), so that showing the document again or in the other view does not lay the line out anew (about
+// ten bytes a character, made and filled).
+using HeldLayout = std::shared_ptr<void>;
+// The layout the view's control holds for the line, when it is laid out whole as one row; null else.
+HeldLayout LineLayoutOf(const EditorView& view, int64_t line);
+// Puts the layout into the view's control's cache as its layout of the line, marked to be looked over
+// against the text and styles (CheckLineLayout) before it is used. False, with nothing changed, when it is
+// not of that line, has no room for it, or is not what the view would lay out (placed by other measures:
+// another zoom or font; or the view lays lines out otherwise than as one row of plain characters).
+bool AdoptLineLayout(const EditorView& view, int64_t line, const HeldLayout& layout);
 
 // The length in UTF-16 code units of the window text (document/WindowText.h) of the control's document
 // that SCI_GETDOCPOINTER gave: counted whole at the first ask, then kept as the document changes, each

@@ -140,5 +140,12 @@ struct StyleOf {
 template struct Reach<ViewOf, &Editor::view>;
 template struct Reach<StyleOf, &Editor::vs>;
 
+// The layouts the view keeps of its lines.
+struct CacheOf {
+    using Type = std::vector<std::shared_ptr<Scintilla::Internal::LineLayout>> Scintilla::Internal::LineLayoutCache::*;
+    friend Type Member(CacheOf);
+};
+template struct Reach<CacheOf, &Scintilla::Internal::LineLayoutCache::cache>;
+
 }  // namespace
 }  // namespace insides

@@ -15,6 +15,7 @@
 #include "document/EditorView.h"
 #include "document/FileText.h"
 #include "document/Languages.h"
+#include "document/LongLines.h"
 #include "document/UndoSteps.h"
 
 namespace {
@@ -395,6 +396,7 @@ void SetReloadSteps(const ReloadSteps& steps) { Steps() = steps; }
 Document::Document() { encoding = Encoding{65001, false}; }
 
 Document::~Document() {
+    longline::Forget(*this);
     if (sciDoc) WorkerHost().Call(SCI_RELEASEDOCUMENT, 0, reinterpret_cast<sptr_t>(sciDoc));
     if (DocumentSource* source = Source()) source->Close();
     remote.reset();

@@ -35,7 +35,6 @@ constexpr Setup kBehaviour[] = {
     {SCI_SETSCROLLWIDTHTRACKING, 1, 0},
     {SCI_SETSCROLLWIDTH, 1, 0},
     {SCI_SETLAYOUTCACHE, SC_CACHE_PAGE, 0},
-    {SCI_SETLAYOUTTHREADS, 4, 0},
     {SCI_SETIDLESTYLING, SC_IDLESTYLING_TOVISIBLE, 0},
     {SCI_SETPASTECONVERTENDINGS, 1, 0},
     {SCI_SETCARETLINEVISIBLEALWAYS, 1, 0},
@@ -275,6 +274,11 @@ void EditorView::ApplyEditorSettings() {
     if (!hwnd) return;
     const Settings& s = TheSettings;
     Call(SCI_SETTECHNOLOGY, s.Render == 1 ? SC_TECHNOLOGY_DIRECTWRITE : SC_TECHNOLOGY_DEFAULT);
+    // The control measures a line on several threads only when drawing with DirectWrite; with GDI (the
+    // default, and under Wine the faster: a line of 20 MB of accented words is laid out in about a second
+    // with it, against 15 to 20 with DirectWrite; ASCII text, placed by arithmetic, takes as long with
+    // either) it measures on one.
+    Call(SCI_SETLAYOUTTHREADS, Call(SCI_GETTECHNOLOGY) == SC_TECHNOLOGY_DEFAULT ? 1 : 4);
     Call(SCI_SETCARETWIDTH, std::clamp(s.CaretWidth, 1, 3));
     UINT blink = GetCaretBlinkTime();
     Call(SCI_SETCARETPERIOD, s.CaretBlink ? (blink == INFINITE ? 0 : blink) : 0);

@@ -147,6 +147,46 @@ ColumnMarks g_columnMarks;
 
 void (*g_tellWrapHeld)(EditorView&) = nullptr;
 
+// The layouts of documents' long lines held apart from the views (control::HeldLayout): the caret's
+// long line of each document as a view last laid it out, the latest last. Showing the document in
+// another view (Split View) or again (its tab) takes it instead of laying the line out anew. A layout no
+// view holds is kept for kHiddenLayouts documents at the most (it takes ten bytes a character).
+struct HeldLine {
+    const Document* document;
+    int64_t line;
+    control::HeldLayout layout;
+};
+std::vector<HeldLine> g_held;
+constexpr int kHiddenLayouts = 1;
+
+// Held for the document: the view's layout of the line, when it has one laid out; else what was held
+// for it is let go when no view holds it any more (the view made itself a new one).
+void Hold(const EditorView& view, int64_t line) {
+    control::HeldLayout layout = LineLength(view, line) >= kLongLineBytes ? control::LineLayoutOf(view, line) : nullptr;
+    const auto held = std::find_if(g_held.begin(), g_held.end(), [&](const HeldLine& h) { return h.document == view.doc; });
+    if (held != g_held.end() && layout == held->layout) return;
+    if (held != g_held.end() && (layout || held->layout.use_count() == 1)) g_held.erase(held);
+    if (layout) g_held.push_back({view.doc, line, std::move(layout)});
+}
+
+// The layouts no view holds beyond the latest kHiddenLayouts let go.
+void LetGoOfHidden() {
+    int hidden = 0;
+    for (auto it = g_held.end(); it != g_held.begin();) {
+        --it;
+        if (it->layout.use_count() == 1 && ++hidden > kHiddenLayouts) it = g_held.erase(it);
+    }
+}
+
+// The layout held for the line of the view's document taken by the view: true when it took it (and
+// found it standing, or laid it out again in place).
+bool TakeHeld(EditorView& view, int64_t line) {
+    const auto held = std::find_if(g_held.begin(), g_held.end(), [&](const HeldLine& h) { return h.document == view.doc; });
+    if (held == g_held.end() || held->line != line || !control::AdoptLineLayout(view, line, held->layout)) return false;
+    control::CheckLineLayout(view, line);
+    return control::LayOutPlainLine(view, line);
+}
+
 // The brace match reads the text with its styles this much at a time, so a near partner costs little.
 constexpr int64_t kBracePiece = 64 << 10;
 
@@ -200,6 +240,7 @@ void BeforePaint(EditorView& view) {
         control::CheckLineLayout(view, line);
         control::LayOutPlainLine(view, line);
     }
+    if (!view.isMap) Hold(view, LineOf(view, view.Call(SCI_GETCURRENTPOS)));
 }
 
 void Modified(EditorView& view, int64_t position, int64_t length) {
@@ -236,15 +277,24 @@ void Attached(EditorView& view) {
     Document* doc = view.doc;
     if (doc && !doc->Paged() && !view.isMap) GiveRoomToType(view);
     // A document map lays its lines out wrapped, when it is shown.
-    if (!doc || !doc->longLines || view.isMap) return;
+    if (!doc || !doc->longLines || view.isMap) return LetGoOfHidden();
     const int64_t line = LineOf(view, view.Call(SCI_GETCURRENTPOS));
     const int64_t length = LineLength(view, line);
-    if (length < kLongLineBytes) return;
+    if (length < kLongLineBytes) return LetGoOfHidden();
     const int64_t start = LineStart(view, line);
     // Styled first: new styles would have it laid out again.
     StyleUnlexed(view, start + length);
-    ReserveLayout(view, line, length);
-    if (!control::LayOutPlainLine(view, line)) view.Call(SCI_POINTXFROMPOSITION, 0, start);
+    // The layout another view of the document holds, or this one held while the document was not shown.
+    if (!TakeHeld(view, line)) {
+        ReserveLayout(view, line, length);
+        if (!control::LayOutPlainLine(view, line)) view.Call(SCI_POINTXFROMPOSITION, 0, start);
+    }
+    Hold(view, line);
+    LetGoOfHidden();
+}
+
+void Forget(const Document& doc) {
+    std::erase_if(g_held, [&](const HeldLine& held) { return held.document == &doc; });
 }
 
 

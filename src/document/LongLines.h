@@ -16,6 +16,7 @@
 #pragma once
 #include <cstdint>
 
+class Document;
 class EditorView;
 
 namespace longline {
@@ -67,8 +68,14 @@ void TellWrapHeld(EditorView& view);
 // styled and laid out at once, with room to grow as BeforePaint gives it, the memory of its layout made
 // ready on a worker first (the control keeps ten bytes a character of it, whose first touch would hold
 // the window as long again as the layout itself): what showing the document asks of the control next
-// finds it done.
+// finds it done. The layout of the caret's long line is held for the document (control::HeldLayout,
+// also as BeforePaint lays it out anew): another view that shows the document (Split View), or this one
+// showing it again (its tab), takes that layout, looked over, rather than lay the line out anew. A layout
+// that no view holds is kept for the latest document only.
 void Attached(EditorView& view);
+
+// The layouts held for the document (Attached) let go, as it closes.
+void Forget(const Document& doc);
 
 // Styles a document without a lexer from where its styling ended up to upTo, as the control asks
 // (SCN_STYLENEEDED): the default style, in stretches on long lines.

@@ -279,11 +279,13 @@ void Frame::SetSplit(bool on) {
         second.tabs.clear();
         while (!second.tabBar.items.empty()) second.tabBar.Remove(0);
         if (second.view.hwnd) {
+            // The document let go first: the control marks every layout it holds to be made anew at a
+            // change of its margins, and the layout of a long line it holds is the first view's too.
+            second.view.Call(SCI_SETDOCPOINTER, 0, 0);
             if (!second.view.isMap) {
                 second.view.Call(SCI_SETMARGINTYPEN, 0, SC_MARGIN_NUMBER);
                 second.view.Call(SCI_SETVSCROLLBAR, 1);
             }
-            second.view.Call(SCI_SETDOCPOINTER, 0, 0);
         }
         second.view.doc = nullptr;
         second.activeTab = -1;

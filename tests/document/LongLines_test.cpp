@@ -173,6 +173,61 @@ TEST_F(LongLinesTest, AttachingTakesTheLayoutsMemoryMadeReady) {
     EXPECT_EQ(testsupport::WarmBlocksTakenDuring([&] { view.Call(SCI_POINTXFROMPOSITION, 0, 9 << 20); }), 0);
 }
 
+// A long line's layout is made once for its document: a second view of it (Split View) takes the first
+// view's, and a view showing it again (back to its tab) takes the one it had, neither taking new memory
+// for it nor laying the line out anew; a view of other measures (another zoom) makes its own, leaving
+// the first view's as it was. A layout no view shows is kept for the latest document only.
+TEST_F(LongLinesTest, ALongLinesLayoutIsMadeOnceForItsDocument) {
+    ShowWindow(parent, SW_SHOWNOACTIVATE);
+    testsupport::HostedView second;
+    ASSERT_TRUE(second.Make());
+    auto doc = Document::FromBytes(std::string(9 << 20, 'x') + "\nend\n", nullptr);
+    auto other = Document::FromBytes(std::string(9 << 20, 'y'), nullptr);
+    auto small = Document::FromBytes("short\n", nullptr);
+    view.Attach(doc.get());
+    control::HeldLayout layout = control::LineLayoutOf(view, 0);
+    ASSERT_NE(layout, nullptr);
+    const sptr_t x = view.Call(SCI_POINTXFROMPOSITION, 0, 5000);
+
+    EXPECT_EQ(testsupport::WarmBlocksTakenDuring([&] { second.view.Attach(doc.get()); }), 0);
+    EXPECT_EQ(control::LineLayoutOf(second.view, 0), layout);
+    EXPECT_EQ(second.view.Call(SCI_POINTXFROMPOSITION, 0, 5000), x);
+    // The second view let go of it: the first view's layout stands.
+    second.view.Attach(nullptr);
+    SendMessageW(view.hwnd, WM_PAINT, 0, 0);
+    EXPECT_EQ(control::LineLayoutOf(view, 0), layout);
+
+    // Away to another document and back: the line's layout is the one it had.
+    view.Attach(small.get());
+    EXPECT_EQ(testsupport::WarmBlocksTakenDuring([&] { view.Attach(doc.get()); }), 0);
+    EXPECT_EQ(control::LineLayoutOf(view, 0), layout);
+    EXPECT_EQ(view.Call(SCI_POINTXFROMPOSITION, 0, 5000), x);
+
+    // Another zoom places the characters elsewhere: that view lays the line out for itself.
+    second.view.Call(SCI_SETZOOM, 6);
+    second.view.Attach(doc.get());
+    control::HeldLayout own = control::LineLayoutOf(second.view, 0);
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, layout);
+    EXPECT_GT(second.view.Call(SCI_POINTXFROMPOSITION, 0, 5000), x);
+    EXPECT_EQ(control::LineLayoutOf(view, 0), layout);
+    EXPECT_EQ(view.Call(SCI_POINTXFROMPOSITION, 0, 5000), x);
+    second.view.Attach(nullptr);
+
+    // Two documents' layouts hidden in turn: the earlier one is let go.
+    const std::weak_ptr<void> first = layout;
+    const std::weak_ptr<void> zoomed = own;
+    layout.reset();
+    own.reset();
+    view.Attach(other.get());
+    const std::weak_ptr<void> others = control::LineLayoutOf(view, 0);
+    view.Attach(small.get());
+    EXPECT_TRUE(first.expired() && zoomed.expired());
+    EXPECT_FALSE(others.expired());
+    other.reset();
+    EXPECT_TRUE(others.expired());
+}
+
 // Word Wrap asked for a document with a long line leaves its lines unwrapped (the control would cut the
 // line into rows at a cost that grows with their square) and says so once; once no long line is left
 // the lines are wrapped, and an undo that brings the line back unwraps them again.
