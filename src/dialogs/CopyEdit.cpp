@@ -20,6 +20,7 @@
 #include "document/ControlDocument.h"
 #include "document/Document.h"
 #include "document/EditorView.h"
+#include "document/LongLines.h"
 #include "document/TentativeEdit.h"
 #include "document/UndoSteps.h"
 #include "shell/Host.h"
@@ -56,6 +57,16 @@ struct LandedStep {
 std::map<intptr_t, LandedStep> g_landed;
 // The marks of the landings: a range of their own, far from any other step's.
 intptr_t g_nextMark = intptr_t{0x4F52564E} << 8;
+
+// While pieces go in (or are taken back, or an Undo goes in slices): the status bar waits.
+int g_piecesGoingIn = 0;
+
+struct PiecesGoingIn {
+    PiecesGoingIn() { ++g_piecesGoingIn; }
+    ~PiecesGoingIn() { --g_piecesGoingIn; }
+    PiecesGoingIn(const PiecesGoingIn&) = delete;
+    PiecesGoingIn& operator=(const PiecesGoingIn&) = delete;
+};
 
 void (*g_beepForTests)(unsigned) = nullptr;
 uint64_t (*g_landingClock)() = nullptr;
@@ -170,6 +181,8 @@ void Warn(const std::wstring& text) {
     }
 }
 
+bool PiecesGoingInNow() { return g_piecesGoingIn > 0; }
+
 void SetWarnBeepForTests(void (*beep)(unsigned type)) { g_beepForTests = beep; }
 
 void SetLandingClockForTests(uint64_t (*nowMs)()) { g_landingClock = nowMs; }
@@ -259,6 +272,64 @@ int64_t CountLines(const std::vector<std::string_view>& texts, const std::functi
     return lines;
 }
 
+// The text that pieces put into a document shown without colours because of its long lines, styled as
+// each piece goes in, in the stretches that such a line is shown in (longline::StyleUnlexed): styled
+// later, at the first paint, the whole of a new line of hundreds of MB would be styled in one step,
+// holding the window for seconds. The control's mark of how far its text is styled moves back to each
+// change; once the pieces are in, it is put where the text is styled to.
+class PieceStyler {
+public:
+    PieceStyler(EditorView& view, int64_t start, int64_t end)
+        : view_(view), start_(start), end_(end), endStyled_(view.Call(SCI_GETENDSTYLED)), lowest_(end) {}
+
+    // After the piece [at, at + n) went in: styled, when the document is shown in stretches.
+    void Put(int64_t at, int64_t n, int64_t changedFrom) {
+        lowest_ = std::min(lowest_, changedFrom);
+        // Styling moved back further than the change (the document was just found to hold a long
+        // line, and is to be styled anew): what was styled before counts no more.
+        const int64_t styled = view_.Call(SCI_GETENDSTYLED);
+        if (styled < changedFrom) endStyled_ = std::min(endStyled_, styled);
+        if (n <= 0) return;
+        if (!view_.doc || !view_.doc->longLines) {
+            every_ = false;
+            return;
+        }
+        // The stretch before the piece ends where the piece begins: the piece starts with the other style.
+        int style = at > 0 && view_.Call(SCI_GETSTYLEAT, static_cast<uptr_t>(at - 1)) == 0 ? longline::kStretchStyle : 0;
+        constexpr int64_t kChunk = int64_t{1} << 20;
+        if (styles_.empty()) styles_.resize(static_cast<size_t>(kChunk));
+        view_.Call(SCI_STARTSTYLING, static_cast<uptr_t>(at));
+        for (int64_t done = 0; done < n;) {
+            const int64_t m = std::min(kChunk, n - done);
+            for (int64_t i = 0; i < m; i += longline::kStretchBytes) {
+                std::memset(styles_.data() + i, style, static_cast<size_t>(std::min(longline::kStretchBytes, m - i)));
+                style = style == 0 ? longline::kStretchStyle : 0;
+            }
+            view_.Call(SCI_SETSTYLINGEX, static_cast<uptr_t>(m), reinterpret_cast<sptr_t>(styles_.data()));
+            done += m;
+        }
+    }
+
+    // Once the pieces are in, whose new text is newLength long (-1: they stopped part of the way): the
+    // control's mark of the styled text where it stands. Scattered, the changes were anywhere in
+    // [start, end) rather than one text put over all of it.
+    void End(int64_t newLength, bool scattered = false) {
+        const int64_t growth = newLength - (end_ - start_);
+        int64_t styledTo = std::min(endStyled_, lowest_);
+        if (newLength >= 0 && every_ && endStyled_ >= end_) styledTo = endStyled_ + growth;
+        else if (newLength >= 0 && every_ && endStyled_ >= start_ && !scattered) styledTo = start_ + newLength;
+        view_.Call(SCI_STARTSTYLING, static_cast<uptr_t>(std::min(styledTo, view_.Call(SCI_GETLENGTH))));
+    }
+
+private:
+    EditorView& view_;
+    int64_t start_, end_;
+    int64_t endStyled_;   // the text was styled up to here before the pieces, and still is
+    int64_t lowest_;      // the lowest position a piece changed
+    bool every_ = true;   // every piece was styled
+    std::vector<char> styles_;
+};
+
 }  // namespace
 
 bool ReplaceInPieces(EditorView& view, int64_t start, int64_t end, std::string_view text, bool spent,
@@ -289,6 +360,7 @@ bool ReplaceInPieces(EditorView& view, int64_t start, int64_t end, std::string_v
     // after each one, which under Wine costs as much as the piece. It does so once at the end.
     const bool shown = IsWindowVisible(view.hwnd) != FALSE;
     if (shown) SendMessageW(view.hwnd, WM_SETREDRAW, FALSE, 0);
+    PiecesGoingIn going;
     // The pieces go in from the end of the span where the control's gap (the room in its buffers, where
     // its changes are made) is after the span's middle, as it is after the text was read in or copied
     // out, else from the start: the gap then moves a piece at a time, never across the whole text in
@@ -303,6 +375,7 @@ bool ReplaceInPieces(EditorView& view, int64_t start, int64_t end, std::string_v
     const char* kept = text.data();    // with spent, forwards: where the memory not yet given back begins
     int64_t piece = kPieceFirst;
     bool stopped = false;
+    PieceStyler styler(view, start, end);
     while (low < high || t < u) {
         size_t from = t, to = u;  // the new piece
         int64_t a = low, b = high;  // the old one
@@ -329,6 +402,7 @@ bool ReplaceInPieces(EditorView& view, int64_t start, int64_t end, std::string_v
         }
         const auto began = std::chrono::steady_clock::now();
         view.ReplaceRange(a, b, text.substr(from, to - from));
+        styler.Put(a, static_cast<int64_t>(to - from), a);
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
         if (ms < kPieceAimMs / 2) piece = std::min(piece * 2, kPieceMost);
         else if (ms > kPieceAimMs * 2) piece = std::max(piece / 2, kPieceLeast);
@@ -347,6 +421,7 @@ bool ReplaceInPieces(EditorView& view, int64_t start, int64_t end, std::string_v
             break;
         }
     }
+    styler.End(stopped ? -1 : static_cast<int64_t>(text.size()));
     if (shown) {
         SendMessageW(view.hwnd, WM_SETREDRAW, TRUE, 0);
         InvalidateRect(view.hwnd, nullptr, FALSE);
@@ -434,6 +509,7 @@ void Landing::TakeBack() {
     // the slices as it did between the pieces, and without drawing until the end.
     const bool shown = IsWindowVisible(view_.hwnd) != FALSE;
     if (shown) SendMessageW(view_.hwnd, WM_SETREDRAW, FALSE, 0);
+    PiecesGoingIn going;
     for (;;) {
         const double began = NowMs();
         if (tentative::TakeBack(view_, [&] { return NowMs() - began < kTakeBackSliceMs; })) break;
@@ -590,7 +666,11 @@ void UndoOrRedo(EditorView& view, bool redo) {
         return !work.StopAsked();
     };
     // From here nothing else changes the document until the end.
+    PiecesGoingIn going;
+    const int64_t lengthBefore = view.Call(SCI_GETLENGTH);
+    PieceStyler styler(view, 0, lengthBefore);
     undosteps::Stepper stepper(view, redo);
+    stepper.changed = [&styler](int64_t position, int64_t inserted) { styler.Put(position, inserted, position); };
     bool stopped = false;
     // What grows goes into room made once, ready on a worker, as a landing's text does: grown a step at
     // a time, the control would copy its whole text and line index again and again, each time in one go.
@@ -612,6 +692,7 @@ void UndoOrRedo(EditorView& view, bool redo) {
         if (stepper.Step([&] { return NowMs() - began < kTakeBackSliceMs; })) break;
         if (!between()) stopped = true;
     }
+    styler.End(stopped ? -1 : view.Call(SCI_GETLENGTH), true);
     if (stopped) {
         // Taken back as it went, in slices, the window answering between them.
         for (;;) {

@@ -59,6 +59,11 @@ bool TellAfterWork(const std::wstring& text);
 // A notice of 5000 ms in the window activated last, then the warning beep (the beep alone when every
 // window is closing): why a command did nothing.
 void Warn(const std::wstring& text);
+// Whether a text is going into a view in pieces (ReplaceInPieces), being taken back, or an Undo or Redo
+// goes in slices, the window answering between them: what shows the view's caret and selection (the
+// status bar, whose column counts a long line from its start) waits for the end, when the control tells
+// that its text and caret changed.
+bool PiecesGoingInNow();
 // Test seam: replaces MessageBeep for the warning's beep; null restores it.
 void SetWarnBeepForTests(void (*beep)(unsigned type));
 // Test seam: the clock (in milliseconds) that a landing's take-back, and an Undo or Redo carried out in

@@ -659,6 +659,17 @@ void EditorView::ReplaceSel(std::string_view text) const {
     Call(SCI_REPLACESEL, 0, reinterpret_cast<sptr_t>(s.c_str()));
 }
 
+void EditorView::SetSel(int64_t anchor, int64_t caret) const {
+    // The views the program keeps are its own to lay out: const only as a value the callers hold.
+    longline::LayOutForScroll(const_cast<EditorView&>(*this), caret);
+    Call(SCI_SETSEL, static_cast<uptr_t>(anchor), caret);
+}
+
+void EditorView::ScrollCaret() const {
+    longline::LayOutForScroll(const_cast<EditorView&>(*this), Call(SCI_GETCURRENTPOS));
+    Call(SCI_SCROLLCARET);
+}
+
 void EditorView::ReplaceRange(int64_t start, int64_t end, std::string_view text) const {
     Call(SCI_SETTARGETRANGE, static_cast<uptr_t>(start), end);
     Call(SCI_REPLACETARGET, text.size(), reinterpret_cast<sptr_t>(text.data()));

@@ -104,7 +104,9 @@ public:
         return directFunction ? directFunction(directPointer, message, wParam, lParam) : 0;
     }
     bool SelectionEmpty() const { return Call(SCI_GETSELECTIONEMPTY) != 0; }
-    void SetSel(int64_t anchor, int64_t caret) const { Call(SCI_SETSEL, static_cast<uptr_t>(anchor), caret); }
+    // The selection from anchor to caret, the caret scrolled into view; on a long line, the line laid out
+    // first as a paint lays it out (longline::LayOutForScroll).
+    void SetSel(int64_t anchor, int64_t caret) const;
     bool ReadOnly() const { return Call(SCI_GETREADONLY) != 0; }
     std::string Text() const;
     std::string SelText() const;
@@ -118,7 +120,7 @@ public:
     void ReplaceSel(std::string_view text) const;
     void ReplaceRange(int64_t start, int64_t end, std::string_view text) const;
     void InsertText(int64_t position, std::string_view text) const;
-    void ScrollCaret() const { Call(SCI_SCROLLCARET); }
+    void ScrollCaret() const;
 
     // Ctrl+X with the "copy line when nothing is selected" behaviour: cuts the caret's line as a
     // whole line when the selection is empty.

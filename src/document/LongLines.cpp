@@ -297,6 +297,18 @@ void Forget(const Document& doc) {
     std::erase_if(g_held, [&](const HeldLine& held) { return held.document == &doc; });
 }
 
+void LayOutForScroll(EditorView& view, int64_t position) {
+    const Document* doc = view.doc;
+    if (!doc || !doc->longLines || doc->Paged() || view.isMap || !view.hwnd) return;
+    const int64_t line = LineOf(view, position);
+    const int64_t length = LineLength(view, line);
+    if (length < kLongLineBytes) return;
+    // Styled first: new styles would have it laid out again.
+    StyleUnlexed(view, LineStart(view, line) + length);
+    ReserveLayout(view, line, length);
+    control::CheckLineLayout(view, line);
+    control::LayOutPlainLine(view, line);
+}
 
 void StyleUnlexed(EditorView& view, int64_t upTo) {
     const int64_t styled = view.Call(SCI_GETENDSTYLED);

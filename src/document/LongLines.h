@@ -77,6 +77,12 @@ void Attached(EditorView& view);
 // The layouts held for the document (Attached) let go, as it closes.
 void Forget(const Document& doc);
 
+// Before the control scrolls to show position (SCI_SETSEL, SCI_SCROLLCARET): its line, when long,
+// styled and laid out as a paint lays it out (BeforePaint), with room to grow as the caret's line: to find
+// where the position is, the control would otherwise lay the whole line out its own way, which takes
+// several times as long, and the paint after would look it over and style it again.
+void LayOutForScroll(EditorView& view, int64_t position);
+
 // Styles a document without a lexer from where its styling ended up to upTo, as the control asks
 // (SCN_STYLENEEDED): the default style, in stretches on long lines.
 void StyleUnlexed(EditorView& view, int64_t upTo);

@@ -159,6 +159,7 @@ bool Stepper::Step(const std::function<bool()>& more) {
         ++done_;
         // Where the caret goes, as the control's Undo and Redo place it.
         if (kind == ActionType::container) continue;
+        if (changed) changed(position, (kind == ActionType::insert) == redo_ ? length : 0);
         caret_ = position;
         if (redo_) {
             if (kind == ActionType::insert) caret_ += length;

@@ -40,6 +40,8 @@ public:
     bool Step(const std::function<bool()>& more);
     // After a stop: takes back the changes carried out, the same way; true once they all are.
     bool StepBack(const std::function<bool()>& more);
+    // Told after each change that Step carries out: where it was, the bytes it put in (0 for a removal).
+    std::function<void(int64_t position, int64_t inserted)> changed;
     // Where the control's own Undo or Redo puts the caret once all is done; -1 where it leaves it.
     int64_t Caret() const { return caret_; }
 

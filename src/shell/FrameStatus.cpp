@@ -8,6 +8,7 @@
 
 #include "base/Text.h"
 #include "base/Translate.h"
+#include "dialogs/CopyEdit.h"
 #include "document/ControlDocument.h"
 #include "document/Document.h"
 #include "document/Encoding.h"
@@ -141,7 +142,7 @@ void Frame::BuildStatusParts() {
 }
 
 void Frame::UpdateStatus() {
-    if (!statusBar.hwnd) return;
+    if (!statusBar.hwnd || dialogs::PiecesGoingInNow()) return;
     EditorView& v = panes[activePane].view;
     Document* d = v.doc;
     if (!d || !v.hwnd) return;

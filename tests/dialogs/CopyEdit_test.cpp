@@ -214,6 +214,63 @@ TEST_F(LandingTest, ATakeBackLeavesWhatALongLineNeedsAsItWas) {
     EXPECT_STREQ(lexer, "");
 }
 
+// The longest run of one style in [from, to) of the view's text.
+int64_t LongestStyleRun(EditorView& view, int64_t from, int64_t to) {
+    int64_t longest = 0, run = 0;
+    int last = -1;
+    for (int64_t at = from; at < to; ++at) {
+        const int style = static_cast<int>(view.Call(SCI_GETSTYLEAT, static_cast<uptr_t>(at)));
+        run = style == last ? run + 1 : 1;
+        last = style;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+// The SCI_SETSTYLING calls with which the view's paint styles its text: none when it was styled before.
+size_t StylingAtPaint(EditorView& view) {
+    testsupport::CallRecorder calls(view);
+    InvalidateRect(view.hwnd, nullptr, FALSE);
+    UpdateWindow(view.hwnd);
+    testsupport::Pump();
+    return calls.Of(SCI_SETSTYLING).size();
+}
+
+// A result that makes one long line is styled as its pieces go in, in the short stretches such a line
+// is shown in, and so is the text an Undo and a Redo of it put back in slices: the paint after any of
+// them has nothing to style. (Styled at the paint, as it was, a line of 175 MB held the window for
+// seconds after the command had ended.)
+TEST_F(LandingTest, ALongLineIsStyledAsItsPiecesGoIn) {
+    std::string line;
+    while (line.size() < (size_t{3} << 20)) line += "word(12345) ";
+    std::string result;
+    while (result.size() < (size_t{5} << 20)) result += "V09SRCgxMjM0NSkg";
+    ShowMarked(frame, "text", "|" + line);
+    EditorView& view = View();
+    view.Call(SCI_EMPTYUNDOBUFFER);
+    testsupport::Pump();
+    ASSERT_TRUE(view.doc->longLines);
+    StylingAtPaint(view);
+    ASSERT_EQ(view.Call(SCI_GETENDSTYLED), static_cast<sptr_t>(line.size()));
+    {
+        dialogs::Landing landing(view);
+        ASSERT_TRUE(landing.Put(0, static_cast<int64_t>(line.size()), result));
+    }
+    ASSERT_TRUE(view.Text() == result);
+    EXPECT_EQ(view.Call(SCI_GETENDSTYLED), static_cast<sptr_t>(result.size()));
+    // Stretches as the line's own: a run no longer than two of them where two pieces meet.
+    EXPECT_LE(LongestStyleRun(view, 0, static_cast<int64_t>(result.size())), 2 * longline::kStretchBytes);
+    EXPECT_EQ(StylingAtPaint(view), 0u);
+    for (const int id : {cmd::EditUndo, cmd::EditRedo}) {
+        SCOPED_TRACE(id == cmd::EditUndo ? "Undo" : "Redo");
+        frame->RunCommand(id);
+        const std::string& text = id == cmd::EditUndo ? line : result;
+        ASSERT_TRUE(view.Text() == text);
+        EXPECT_EQ(view.Call(SCI_GETENDSTYLED), static_cast<sptr_t>(text.size()));
+        EXPECT_EQ(StylingAtPaint(view), 0u);
+    }
+}
+
 // Where a view stands, as a tab keeps it: its selections, which is the main one, whether they make a
 // rectangle, and its first visible line.
 ViewState PlaceOf(EditorView& view) {

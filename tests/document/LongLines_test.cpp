@@ -290,6 +290,24 @@ TEST_F(LongLinesTest, ALetterTypedIntoALongLineKeepsItsLayout) {
     EXPECT_EQ(view.Call(SCI_GETLENGTH), 2 * longline::kLongLineBytes + 2);
 }
 
+// A selection set on a long line that changed (a command's result) has the line styled and laid out as
+// a paint lays it out, with room to grow, before the control scrolls to the caret: to find where the
+// caret is, the control would lay the whole line out its own way (in an entry of exactly the line's
+// length, its styling still to come), several times as long, and the paint after would do it again.
+TEST_F(LongLinesTest, ASelectionOnALongLineHasItLaidOutAsAPaintDoes) {
+    auto doc = Document::FromBytes(std::string(2 * longline::kLongLineBytes, 'x'), nullptr);
+    view.Attach(doc.get());
+    const std::string longer(3 * longline::kLongLineBytes, 'y');
+    view.ReplaceRange(0, view.Call(SCI_GETLENGTH), longer);
+    const int64_t length = static_cast<int64_t>(longer.size());
+    ASSERT_LT(control::LineLayoutRoom(view, 0), length);
+    view.SetSel(0, length);
+    EXPECT_EQ(view.Call(SCI_GETENDSTYLED), length);
+    EXPECT_GT(control::LineLayoutRoom(view, 0), length);
+    EXPECT_EQ(view.Call(SCI_GETCURRENTPOS), length);
+    EXPECT_EQ(view.Call(SCI_GETANCHOR), 0);
+}
+
 // While the control does not draw (a change put in and taken back in pieces turns drawing off), the
 // line numbers' width waits for its next paint: the control never gets a width that the change taken
 // back makes wrong again (each new width has it lay out every line again).
