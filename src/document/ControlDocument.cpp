@@ -231,6 +231,39 @@ int64_t ReserveLineLayout(const EditorView& view, int64_t line, int64_t room) {
     return layout ? layout->maxLineLength : -1;
 }
 
+int Utf8Classify(const unsigned char* text, size_t n) {
+    return n == 0 ? 0 : Scintilla::Internal::UTF8Classify(text, n);
+}
+
+bool WordCharacterBeyondAscii(int character) {
+    using namespace Scintilla::Internal;
+    switch (CategoriseCharacter(character)) {
+        case ccLu: case ccLl: case ccLt: case ccLm: case ccLo:
+        case ccNd: case ccNl: case ccNo:
+        case ccMn: case ccMc: case ccMe:
+            return true;
+        default:
+            return false;
+    }
+}
+
+LayoutFacts LayoutFactsOf(const EditorView& view) {
+    LayoutFacts facts;
+    Editor* editor = EditorOf(view);
+    if (!editor) return facts;
+    const Scintilla::Internal::ViewStyle& style = editor->*Member(StyleOf{});
+    facts.aveCharWidth = style.aveCharWidth;
+    facts.controlCharWidth = style.controlCharWidth;
+    facts.ctrlCharPadding = style.ctrlCharPadding;
+    facts.italicOffset = style.lastSegItalicsOffset;
+    facts.unusualStyles = style.someStylesForceCase;
+    for (size_t i = 0; i < style.styles.size() && i < 256; ++i) {
+        facts.italic[i] = style.styles[i].italic;
+        facts.unusualStyles = facts.unusualStyles || !style.styles[i].visible;
+    }
+    return facts;
+}
+
 int64_t LineLayoutRoom(const EditorView& view, int64_t line) {
     // Asked for no room: the entry held for the line as it is, or a new one that holds nothing yet.
     return ReserveLineLayout(view, line, 0);

@@ -67,6 +67,27 @@ HeldLayout LineLayoutOf(const EditorView& view, int64_t line);
 // another zoom or font; or the view lays lines out otherwise than as one row of plain characters).
 bool AdoptLineLayout(const EditorView& view, int64_t line, const HeldLayout& layout);
 
+// The control's reading of UTF-8: the bytes of the character that begins the n bytes at text, with
+// kUtf8Invalid added when they begin none (the width then says how many bytes it takes as one).
+constexpr int kUtf8Invalid = 8;
+int Utf8Classify(const unsigned char* text, size_t n);
+// Whether the control's word search counts the character beyond ASCII (of a UTF-8 text) as part of a
+// word: letters, digits and marks, by its Unicode category.
+bool WordCharacterBeyondAscii(int character);
+
+// What the control lays a line out by, besides the widths of its characters, as its view style holds it.
+struct LayoutFacts {
+    double aveCharWidth = 0;      // of the default style
+    double controlCharWidth = 0;  // of the symbol shown for control characters; 0: their blobs
+    int ctrlCharPadding = 0;      // added to a blob's text
+    int italicOffset = 0;         // added to the end of a line whose last text is italic
+    bool italic[256] = {};        // of each style
+    // Some style changes the case of its text or hides it: the widths of the characters alone do not
+    // place such text as the control does.
+    bool unusualStyles = false;
+};
+LayoutFacts LayoutFactsOf(const EditorView& view);
+
 // The length in UTF-16 code units of the window text (document/WindowText.h) of the control's document
 // that SCI_GETDOCPOINTER gave: counted whole at the first ask, then kept as the document changes, each
 // change counted over its own bytes and the few around it, so that a reader asking again and again costs

@@ -23,6 +23,8 @@
 #include "text/Comments.h"
 #include "text/LineLists.h"
 #include "text/MarkCommands.h"
+#include "text/Occurrences.h"
+#include "text/SplitAtEdge.h"
 #include "text/Statistics.h"
 #include "text/TextLines.h"
 #include "text/TextTools.h"
@@ -34,7 +36,6 @@ namespace {
 constexpr int kFoldHeader = SC_FOLDLEVELHEADERFLAG;  // 0x2000
 constexpr int kFoldNumberMask = SC_FOLDLEVELNUMBERMASK;
 constexpr int kFoldBase = SC_FOLDLEVELBASE;  // the level number of top-level lines
-constexpr int kMinSplitColumns = 10;
 constexpr int kWholeWordMatchCase = SCFIND_WHOLEWORD | SCFIND_MATCHCASE;  // 6
 // The text is styled for folding this much at a time to begin with, then in slices of about
 // kStyleSliceMs.
@@ -365,20 +366,6 @@ void JoinSelectedLines(WindowHost*, EditorView& view, int) {
     if (dialogs::RunCopyEdit(view, edit).end == dialogs::EditEnd::Changed) PutSelections(view, ends, main);
 }
 
-// The selected lines broken by the control where they pass the mode's edge column (at least 10
-// characters, measured as zeros of the default style).
-void SplitSelectedLines(WindowHost* frame, EditorView& view, int) {
-    if (view.ReadOnly()) return;
-    int64_t start = 0;
-    int64_t end = 0;
-    LineRange(view, start, end, false);
-    view.Call(SCI_SETTARGETRANGE, U(start), end);
-    const int edge = TheSettings.Layouts[frame ? frame->Mode() : UiMode::Simple].EdgeColumn;
-    const int columns = edge > kMinSplitColumns ? edge : kMinSplitColumns;
-    const sptr_t zero = view.Call(SCI_TEXTWIDTH, STYLE_DEFAULT, reinterpret_cast<sptr_t>("0"));
-    view.Call(SCI_LINESSPLIT, U(zero * columns));
-}
-
 // Move Line Up and Down of lines that hold much text: the lines the selection touches (the caret's line
 // when nothing is selected) change places with the line above or below on a copy off the window's
 // thread, with the text and the selection the control's own move gives: the moved lines selected, the
@@ -481,19 +468,11 @@ void InsertBelow(WindowHost*, EditorView& view, int) {
 
 // ---- Selections ----
 
-void SelectOccurrences(WindowHost*, EditorView& view, int id) {
+void SelectNextOccurrence(WindowHost*, EditorView& view, int) {
     const bool empty = view.SelectionEmpty();
     view.Call(SCI_TARGETWHOLEDOCUMENT);
     view.Call(SCI_SETSEARCHFLAGS, empty ? kWholeWordMatchCase : SCFIND_MATCHCASE);
-    if (id == cmd::SelectAddNext) {
-        view.Call(SCI_MULTIPLESELECTADDNEXT);
-        return;
-    }
-    if (empty) {
-        const uptr_t caret = U(view.Call(SCI_GETCURRENTPOS));
-        view.SetSel(view.Call(SCI_WORDSTARTPOSITION, caret, 1), view.Call(SCI_WORDENDPOSITION, caret, 1));
-    }
-    view.Call(SCI_MULTIPLESELECTADDEACH);
+    view.Call(SCI_MULTIPLESELECTADDNEXT);
 }
 
 // A caret at the end of every selected line, the last one at the selection's end.
@@ -633,7 +612,7 @@ constexpr CommandRow kRows[] = {
     {cmd::LineDelete, cmd::LineDelete, Send<SCI_LINEDELETE>},
     {cmd::LineMoveUp, cmd::LineMoveDown, MoveLines},
     {cmd::LineJoin, cmd::LineJoin, JoinSelectedLines},
-    {cmd::LineSplit, cmd::LineSplit, SplitSelectedLines},
+    {cmd::LineSplit, cmd::LineSplit, [](WindowHost* f, EditorView& v, int) { SplitSelectedLines(f, v); }},
     {cmd::LineSortAsc, cmd::LineRemoveBlank, LineListCommand},
     {cmd::LineInsertAbove, cmd::LineInsertAbove, InsertAbove},
     {cmd::LineInsertBelow, cmd::LineInsertBelow, InsertBelow},
@@ -643,7 +622,8 @@ constexpr CommandRow kRows[] = {
     {cmd::EditBlockComment, cmd::EditBlockComment, [](WindowHost*, EditorView& v, int) { ToggleComment(v, true); }},
     {cmd::EditIndent, cmd::EditOutdent, IndentLines},
     {cmd::BlankTrimTrailing, cmd::BlankSqueeze, [](WindowHost*, EditorView& v, int id) { WhitespaceOp(v, id); }},
-    {cmd::SelectAddNext, cmd::SelectAllOccurrences, SelectOccurrences},
+    {cmd::SelectAddNext, cmd::SelectAddNext, SelectNextOccurrence},
+    {cmd::SelectAllOccurrences, cmd::SelectAllOccurrences, [](WindowHost* f, EditorView& v, int) { SelectAllOccurrences(f, v); }},
     {cmd::SelectSplitIntoLines, cmd::SelectSplitIntoLines, SplitIntoLines},
     {cmd::SelectWord, cmd::SelectWord, SelectWord},
     {cmd::SelectLine, cmd::SelectLine, SelectLine},

@@ -10,12 +10,14 @@
 #include <io.h>
 #undef access
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include "base/Settings.h"
 #include "base/Text.h"
 #include "dialogs/CopyEdit.h"
 #include "dialogs/Progress.h"
@@ -23,6 +25,7 @@
 #include "support/ScreenReader.h"
 #include "languages/CsvColumns.h"
 #include "shell/CommandTable.h"
+#include "text/Occurrences.h"
 #include "text/TextCommands.h"
 #include "text/TextTestSupport.h"
 
@@ -73,6 +76,38 @@ const std::string& OneLineOfJson() {
             t += std::to_string(i * 7919 % 1'000'003);
         }
         return t + "]";
+    }();
+    return text;
+}
+
+// Lines of words of every length, for Split Lines at Edge: indented by spaces and tabs, with tabs and runs
+// of blanks inside, letters beyond ASCII, words longer than the edge, blanks at the end, a control
+// character and a byte that is no UTF-8 here and there, and empty lines.
+const std::string& LinesToSplit() {
+    static const std::string text = [] {
+        std::string t;
+        uint32_t seed = 160;
+        const auto next = [&](uint32_t below) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 8) % below;
+        };
+        const char* extras[] = {"\xC3\xA9t\xC3\xA9", "\xE2\x80\x94", "na\xC3\xAFve", "\x01", "\xFF", "\t", "  "};
+        while (t.size() < (size_t{3} << 19)) {
+            const uint32_t indent = next(6);
+            if (indent == 1) t += "\t";
+            else if (indent == 2) t += std::string(next(12), ' ');
+            const uint32_t words = next(70);
+            for (uint32_t w = 0; w < words; ++w) {
+                if (w) t += next(9) == 0 ? "  " : " ";
+                const uint32_t kind = next(40);
+                if (kind < static_cast<uint32_t>(std::size(extras))) t += extras[kind];
+                const uint32_t length = kind == 39 ? 150 : 1 + next(12);
+                for (uint32_t i = 0; i < length; ++i) t += static_cast<char>((i == 0 && next(5) == 0 ? 'A' : 'a') + next(26));
+            }
+            if (next(7) == 0) t += "   ";
+            t += "\n";
+        }
+        return t;
     }();
     return text;
 }
@@ -159,6 +194,12 @@ const Family kFamilies[] = {
          }
          text::Run(f, v, cmd::LineDuplicate);
      }},
+    {"split at edge",
+     [](Frame* f, EditorView& v, StandIn&) {
+         v.Call(SCI_SELECTALL);
+         text::Run(f, v, cmd::LineSplit);
+     },
+     LinesToSplit},
     {"remove unmarked lines", [](Frame* f, EditorView& v, StandIn&) { text::Run(f, v, cmd::BookmarkDeleteUnmarked); }},
     {"move lines up",
      [](Frame* f, EditorView& v, StandIn&) {
@@ -398,6 +439,104 @@ TEST_F(LongCommandsTest, MovingLinesOfMuchTextGivesTheControlsOwnResultInOneStep
         EXPECT_EQ(Selection(View()), ownSelection);
         View().Call(SCI_UNDO);
         EXPECT_TRUE(TextOf(View()) == c.text);
+        EXPECT_FALSE(View().Call(SCI_CANUNDO));
+    }
+}
+
+// Select All Occurrences searches a copy of the text off the window's thread, and Esc meanwhile leaves the
+// selection as it was. Of more occurrences than the control can take selections for, it selects the first
+// ones and says so: the control, given one selection at a time, ran over all it had at each one, which for
+// the word of a million lines held the window for minutes.
+TEST_F(LongCommandsTest, SelectAllOccurrencesSearchesOffTheWindowsThreadAndStopsOnEsc) {
+    std::string text;
+    for (int i = 0; i < 30000; ++i) text += "w" + std::to_string(i) + ",b  \n";
+    const int64_t word = 3;  // the caret in line 0's "b"
+    for (const bool esc : {false, true}) {
+        SCOPED_TRACE(esc ? "Esc" : "to the end");
+        SetText(View(), text);
+        View().SetSel(word, word);
+        frame->noticeText.clear();
+        watcher.looks = 0;
+        const HWND editor = View().hwnd;
+        watcher.look = [&](int look) {
+            if (esc && look == 1) PostMessageW(editor, WM_KEYDOWN, VK_ESCAPE, 0);
+            return false;
+        };
+        text::Run(frame, View(), cmd::SelectAllOccurrences);
+        EXPECT_GE(watcher.looks, 1) << "searched on the window's thread";
+        if (esc) {
+            EXPECT_EQ(View().Call(SCI_GETSELECTIONS), 1);
+            EXPECT_EQ(Selection(View()), Sel(word, word));
+            EXPECT_EQ(frame->noticeText, L"");
+            continue;
+        }
+        ASSERT_EQ(View().Call(SCI_GETSELECTIONS), static_cast<sptr_t>(text::kMostSelections));
+        EXPECT_EQ(View().Call(SCI_GETSELECTIONNANCHOR, 0), word);
+        EXPECT_EQ(View().Call(SCI_GETSELECTIONNCARET, 0), word + 1);
+        for (sptr_t i = 1; i < View().Call(SCI_GETSELECTIONS); i += 997)
+            EXPECT_EQ(View().TextRange(View().Call(SCI_GETSELECTIONNSTART, i), View().Call(SCI_GETSELECTIONNEND, i)), "b");
+        EXPECT_NE(frame->noticeText.find(L"30,000"), std::wstring::npos) << ToUtf8(frame->noticeText);
+        EXPECT_TRUE(TextOf(View()) == text);
+    }
+}
+
+// Split Lines at Edge of much text is worked out on a copy off the window's thread from the widths the
+// control measures, and gives the text the control's own split gives, in a monospaced and a
+// proportional font, with the wrap symbols shown or not; one undo step takes it back. The control's own
+// split laid the lines out on the window's thread, minutes at 130 MB.
+TEST_F(LongCommandsTest, SplitLinesAtEdgeGivesWhatTheControlsOwnSplitGives) {
+    struct Case {
+        const char* name;
+        const char* font;
+        int symbols;
+    } cases[] = {
+        {"a monospaced font", "DejaVu Sans Mono", 0},
+        {"a proportional font", "DejaVu Sans", 0},
+        {"a proportional font, the wrap symbols shown", "DejaVu Sans", SC_WRAPVISUALFLAG_END | SC_WRAPVISUALFLAG_START},
+    };
+    const std::string& text = LinesToSplit();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        View().Call(SCI_STYLESETFONT, STYLE_DEFAULT, reinterpret_cast<sptr_t>(c.font));
+        View().Call(SCI_STYLECLEARALL);
+        View().Call(SCI_SETWRAPVISUALFLAGS, static_cast<uptr_t>(c.symbols));
+        const int edge = TheSettings.Layouts[frame->Mode()].EdgeColumn;
+        const sptr_t width = View().Call(SCI_TEXTWIDTH, STYLE_DEFAULT, reinterpret_cast<sptr_t>("0")) * std::max(edge, 10);
+        // The control's own split, in a control of its own that the window's features do not watch (they
+        // make each of its many insertions slow).
+        EditorView bare;
+        ASSERT_TRUE(bare.Create(frame->hwnd, 999, false));
+        const std::pair<unsigned, unsigned> settings[] = {
+            {SCI_SETTABWIDTH, SCI_GETTABWIDTH},
+            {SCI_SETWRAPINDENTMODE, SCI_GETWRAPINDENTMODE},
+            {SCI_SETWRAPVISUALFLAGS, SCI_GETWRAPVISUALFLAGS},
+            {SCI_SETZOOM, SCI_GETZOOM},
+            {SCI_SETTECHNOLOGY, SCI_GETTECHNOLOGY},
+            {SCI_SETCODEPAGE, SCI_GETCODEPAGE}};
+        for (const auto& [set, get] : settings) bare.Call(set, static_cast<uptr_t>(View().Call(get)));
+        bare.Call(SCI_STYLESETFONT, STYLE_DEFAULT, reinterpret_cast<sptr_t>(c.font));
+        bare.Call(SCI_STYLESETSIZEFRACTIONAL, STYLE_DEFAULT, View().Call(SCI_STYLEGETSIZEFRACTIONAL, STYLE_DEFAULT));
+        bare.Call(SCI_STYLECLEARALL);
+        ASSERT_EQ(bare.Call(SCI_TEXTWIDTH, STYLE_DEFAULT, reinterpret_cast<sptr_t>("0123 abc")),
+                  View().Call(SCI_TEXTWIDTH, STYLE_DEFAULT, reinterpret_cast<sptr_t>("0123 abc")));
+        SetText(bare, text);
+        bare.Call(SCI_SETTARGETRANGE, 0, bare.Call(SCI_GETLENGTH));
+        bare.Call(SCI_LINESSPLIT, static_cast<uptr_t>(width));
+        const std::string own = TextOf(bare);
+        DestroyWindow(bare.hwnd);
+        ASSERT_GT(own.size(), text.size() + 1000);
+        SetText(View(), text);
+        View().Call(SCI_SELECTALL);
+        watcher.looks = 0;
+        text::Run(frame, View(), cmd::LineSplit);
+        EXPECT_GE(watcher.looks, 1) << "split on the window's thread";
+        const std::string got = TextOf(View());
+        const auto differ = std::mismatch(got.begin(), got.end(), own.begin(), own.end());
+        const size_t at = static_cast<size_t>(differ.first - got.begin());
+        EXPECT_TRUE(got == own) << "first difference at " << at << ": \"" << got.substr(at > 60 ? at - 60 : 0, 120)
+                                << "\" against \"" << own.substr(at > 60 ? at - 60 : 0, 120) << "\"";
+        View().Call(SCI_UNDO);
+        EXPECT_TRUE(TextOf(View()) == text);
         EXPECT_FALSE(View().Call(SCI_CANUNDO));
     }
 }

@@ -383,6 +383,49 @@ TEST_F(TextCommandsTest, SelectionsOfWordsLinesAndOccurrences) {
     EXPECT_EQ(View().Call(SCI_GETSELECTIONNCARET, 2), 10);
 }
 
+// Select All Occurrences selects what the control's own command selects: the word at the caret whole
+// and with case, or the selection inside other words too, searched from after it round to before it.
+TEST_F(TextCommandsTest, SelectAllOccurrencesSelectsWhatTheControlsOwnSelects) {
+    struct Case {
+        const char* name;
+        std::string text;
+        int64_t anchor, caret;
+    } cases[] = {
+        {"the caret's word, whole and with case", "cat concat cat\nCat cat.\n_cat cat_ cat", 16, 16},
+        {"letters beyond ASCII around the word", "\xC3\xA9cat cat \xE2\x80\x94cat\xE2\x80\x94 cat\xC3\xA9", 7, 7},
+        {"a selection, found inside words", "abab ab xab\nab", 6, 8},
+        {"a selection made backwards, hits before it", "ab x ab x ab", 12, 10},
+        {"overlapping occurrences", "aaaaa", 0, 2},
+        {"the caret outside any word", "a  a", 2, 2},
+    };
+    using Sels = std::vector<std::pair<Sel, bool>>;  // (anchor, caret), main
+    const auto selections = [&] {
+        Sels got;
+        for (sptr_t i = 0; i < View().Call(SCI_GETSELECTIONS); ++i)
+            got.push_back({{View().Call(SCI_GETSELECTIONNANCHOR, i), View().Call(SCI_GETSELECTIONNCARET, i)},
+                           i == View().Call(SCI_GETMAINSELECTION)});
+        std::sort(got.begin(), got.end());
+        return got;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetText(View(), c.text);
+        View().SetSel(c.anchor, c.caret);
+        const bool empty = c.anchor == c.caret;
+        if (empty) {
+            const int64_t start = View().Call(SCI_WORDSTARTPOSITION, c.caret, 1);
+            View().SetSel(start, View().Call(SCI_WORDENDPOSITION, c.caret, 1));
+        }
+        View().Call(SCI_TARGETWHOLEDOCUMENT);
+        View().Call(SCI_SETSEARCHFLAGS, empty ? SCFIND_WHOLEWORD | SCFIND_MATCHCASE : SCFIND_MATCHCASE);
+        View().Call(SCI_MULTIPLESELECTADDEACH);
+        const Sels own = selections();
+        View().SetSel(c.anchor, c.caret);
+        EXPECT_TRUE(Run(cmd::SelectAllOccurrences));
+        EXPECT_EQ(selections(), own);
+    }
+}
+
 TEST_F(TextCommandsTest, FoldingByLevelOnCCode) {
     SetText(View(),
             "int f() {\n"           // 0: level 1
