@@ -167,7 +167,9 @@ TEST_F(LongLinesTest, ALongLineTurnsColouringOffUntilItGoes) {
 // (its bytes, styles and positions) and its two of the text (bytes and styles) are taken from there,
 // none allocated afresh by the window's thread.
 TEST_F(LongLinesTest, AttachingTakesTheLayoutsMemoryMadeReady) {
-    auto doc = Document::FromBytes(std::string(9 << 20, 'x') + "\nend\n", nullptr);
+    std::string text(9 << 20, 'x');
+    text += "\nend\n";
+    auto doc = Document::FromBytes(text, nullptr);
     EXPECT_EQ(testsupport::WarmBlocksTakenDuring([&] { view.Attach(doc.get()); }), 5);
     // Laid out already: asked where the line ends, the control lays nothing out again.
     EXPECT_EQ(testsupport::WarmBlocksTakenDuring([&] { view.Call(SCI_POINTXFROMPOSITION, 0, 9 << 20); }), 0);
