@@ -392,7 +392,7 @@ TEST_F(TextCommandsTest, SelectAllOccurrencesSelectsWhatTheControlsOwnSelects) {
         int64_t anchor, caret;
     } cases[] = {
         {"the caret's word, whole and with case", "cat concat cat\nCat cat.\n_cat cat_ cat", 16, 16},
-        {"letters beyond ASCII around the word", "\xC3\xA9cat cat \xE2\x80\x94cat\xE2\x80\x94 cat\xC3\xA9", 7, 7},
+        {"letters beyond ASCII around the word", "\xC3\xA9" "cat cat \xE2\x80\x94" "cat\xE2\x80\x94 cat\xC3\xA9", 7, 7},
         {"a selection, found inside words", "abab ab xab\nab", 6, 8},
         {"a selection made backwards, hits before it", "ab x ab x ab", 12, 10},
         {"overlapping occurrences", "aaaaa", 0, 2},
