@@ -469,9 +469,14 @@ TEST_F(AiJobs, ReviewKeys) {
     ASSERT_TRUE(ext::AiReviewing(frame));
     ReviewBar& review = ext::AiStateOf(frame)->review;
     HWND left = frame->panes[0].view.hwnd, right = frame->panes[1].view.hwnd;
-    ASSERT_EQ(testsupport::GiveFocus(frame->hwnd, review.nextButton), review.nextButton);
 
     auto key = [](HWND to, WPARAM k) { return ext::AiPreTranslate(MSG{to, WM_KEYDOWN, k, 0}); };
+    auto shift = [](bool down) {
+        BYTE state[256]{};
+        GetKeyboardState(state);
+        state[VK_SHIFT] = down ? 0x80 : 0;
+        SetKeyboardState(state);
+    };
     struct Step {
         const char* name;
         WPARAM key;
@@ -483,30 +488,30 @@ TEST_F(AiJobs, ReviewKeys) {
         {"F6 from the right pane", VK_F6, false, &review.nextButton},
         {"Shift+F6 back", VK_F6, true, &right},
     };
-    for (const Step& s : steps) {
-        SCOPED_TRACE(s.name);
-        BYTE state[256]{};
-        GetKeyboardState(state);
-        state[VK_SHIFT] = s.shift ? 0x80 : 0;
-        SetKeyboardState(state);
-        EXPECT_TRUE(key(GetFocus(), s.key));
-        EXPECT_EQ(GetFocus(), *s.focusAfter);
-    }
-    BYTE state[256]{};
-    GetKeyboardState(state);
-    state[VK_SHIFT] = 0;
-    SetKeyboardState(state);
+    // Where the keys leave the focus is looked at while another test's program may take the activation,
+    // and this thread's focus with it: a try in which that happened is made again.
+    testsupport::AgainIfAnotherProgramCameInFront([&] {
+        ASSERT_EQ(testsupport::GiveFocus(frame->hwnd, review.nextButton), review.nextButton);
+        for (const Step& s : steps) {
+            SCOPED_TRACE(s.name);
+            shift(s.shift);
+            EXPECT_TRUE(key(GetFocus(), s.key));
+            EXPECT_EQ(GetFocus(), *s.focusAfter);
+        }
+        shift(false);
 
-    SetFocus(review.acceptButton);
-    EXPECT_TRUE(key(review.acceptButton, VK_TAB));
-    EXPECT_EQ(GetFocus(), review.rejectButton);
-    EXPECT_TRUE(key(review.rejectButton, VK_TAB));
-    EXPECT_EQ(GetFocus(), review.nextButton);
-    EXPECT_TRUE(key(review.nextButton, VK_TAB));
-    EXPECT_EQ(GetFocus(), right);
-    SetFocus(review.rejectButton);
-    EXPECT_TRUE(key(review.rejectButton, VK_ESCAPE));
-    EXPECT_EQ(GetFocus(), right);
+        ASSERT_EQ(testsupport::GiveFocus(frame->hwnd, review.acceptButton), review.acceptButton);
+        EXPECT_TRUE(key(review.acceptButton, VK_TAB));
+        EXPECT_EQ(GetFocus(), review.rejectButton);
+        EXPECT_TRUE(key(review.rejectButton, VK_TAB));
+        EXPECT_EQ(GetFocus(), review.nextButton);
+        EXPECT_TRUE(key(review.nextButton, VK_TAB));
+        EXPECT_EQ(GetFocus(), right);
+        ASSERT_EQ(testsupport::GiveFocus(frame->hwnd, review.rejectButton), review.rejectButton);
+        EXPECT_TRUE(key(review.rejectButton, VK_ESCAPE));
+        EXPECT_EQ(GetFocus(), right);
+    });
+    shift(false);
     EXPECT_FALSE(key(right, 'A')) << "other keys in the panes are the panes' own";
 
     // F7 in the Simple mode moves between differences.

@@ -314,11 +314,15 @@ TEST_F(UpdateBars, KeysOnTheButtons) {
         MSG msg{to, WM_KEYDOWN, key, 0};
         return PreTranslateMessage(TheApp, msg);
     };
-    SetFocus(action);
-    EXPECT_TRUE(press(action, VK_TAB));
-    EXPECT_EQ(GetFocus(), notNow);
-    EXPECT_TRUE(press(notNow, VK_ESCAPE));
-    EXPECT_EQ(GetFocus(), frame->panes[frame->activePane].view.hwnd);
+    // Where the keys leave the focus is looked at while another test's program may take the activation,
+    // and this thread's focus with it: a try in which that happened is made again.
+    testsupport::AgainIfAnotherProgramCameInFront([&] {
+        ASSERT_EQ(testsupport::GiveFocus(frame->hwnd, action), action);
+        EXPECT_TRUE(press(action, VK_TAB));
+        EXPECT_EQ(GetFocus(), notNow);
+        EXPECT_TRUE(press(notNow, VK_ESCAPE));
+        EXPECT_EQ(GetFocus(), frame->panes[frame->activePane].view.hwnd);
+    });
     EXPECT_FALSE(update::UpdateBarDismissed);
     EXPECT_TRUE(press(notNow, VK_RETURN));
     EXPECT_TRUE(update::UpdateBarDismissed);

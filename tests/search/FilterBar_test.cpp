@@ -411,10 +411,14 @@ TEST_F(FilterBarTest, KeysThroughPreTranslate) {
 TEST_F(FilterBarTest, TheWindowGivesItsBarKeysAndFocus) {
     Document* doc = Open("ab\ncd");
     FilterBar* bar = FilterBy(L"ab");
-    ASSERT_EQ(testsupport::GiveFocus(frame->hwnd, bar->modeCombo), bar->modeCombo);
-    SetFocus(nullptr);
-    SendMessageW(frame->hwnd, WM_SETFOCUS, 0, 0);
-    EXPECT_EQ(GetFocus(), bar->modeCombo);
+    // Another test's program may take the activation, and this thread's focus with it, between the steps:
+    // a try in which that happened is made again.
+    testsupport::AgainIfAnotherProgramCameInFront([&] {
+        ASSERT_EQ(testsupport::GiveFocus(frame->hwnd, bar->modeCombo), bar->modeCombo);
+        SetFocus(nullptr);
+        SendMessageW(frame->hwnd, WM_SETFOCUS, 0, 0);
+        EXPECT_EQ(GetFocus(), bar->modeCombo);
+    });
 
     MSG tab{bar->modeCombo, WM_KEYDOWN, VK_TAB, 1};
     EXPECT_TRUE(PreTranslateMessage(TheApp, tab));

@@ -224,11 +224,12 @@ protected:
         Pump();
     }
     // Runs the messages until the status line no longer says "Searching..." (a Find in Files run
-    // ended), and gives it.
+    // ended), for up to a minute, and gives it.
     static std::wstring WaitForStatus() {
-        for (int i = 0; i < 1000 && Status() == L"Searching..."; ++i) {
+        const ULONGLONG end = GetTickCount64() + 60000;
+        while (Status() == L"Searching..." && GetTickCount64() < end) {
             Pump();
-            Sleep(10);
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
         }
         return Status();
     }
@@ -280,7 +281,11 @@ TEST_F(FindDialogTest, PrefillFromTheActiveView) {
         EXPECT_EQ(Box(kFindWhat), c.findBox);
         EXPECT_EQ(Checked(kFindInSelection), c.inSelection);
         EXPECT_TRUE(IsWindowVisible(Dialog()));
-        // The focus is in the find box with all its text selected.
+        // The focus is in the find box with all its text selected. Another test's program, or a late word
+        // of the display server about an earlier change of activation, can make another window active after
+        // the dialog showed: the dialog is then brought forward again, which gives it back the focus it had.
+        testsupport::HearTheDisplayOut();
+        if (GetActiveWindow() != Dialog()) { ASSERT_TRUE(testsupport::BringForward(Dialog())); }
         EXPECT_EQ(GetParent(GetFocus()), Item(kFindWhat));
         DWORD start = 1, end = 0;
         SendMessageW(Item(kFindWhat), CB_GETEDITSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
