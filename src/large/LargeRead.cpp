@@ -646,8 +646,12 @@ uint64_t EncodedLength(std::string_view utf8, const Format& format) {
 uint64_t NextLineStart(HANDLE file, const Format& format, uint64_t end, uint64_t from, std::string& buffer,
                        const std::atomic<bool>* stop, bool* shortRead) {
     const uint64_t unit = format.unit;
+    // Most breaks are near: the reads grow from 4 KiB to kLineReadBytes, so that finding one costs a small
+    // read (and buffer) rather than a large one.
+    uint64_t step = std::min<uint64_t>(4096, kLineReadBytes);
     while (from + unit <= end) {
-        const uint64_t want = std::min(end - from, kLineReadBytes);
+        const uint64_t want = std::min(end - from, step);
+        step = std::min(step * 16, kLineReadBytes);
         buffer.resize(want);
         uint64_t got = stop ? ReadAtRetry(file, from, buffer.data(), want, stop) : ReadAt(file, from, buffer.data(), want);
         if (got < want && shortRead) {

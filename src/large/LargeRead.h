@@ -20,7 +20,7 @@ namespace large {
 using Format = LargeFile::Format;
 
 constexpr uint64_t kMaxReadCall = 32ull << 20;  // bytes asked of one ReadFile call
-constexpr uint64_t kLineReadBytes = 1ull << 20;  // one read of NextLineStart
+constexpr uint64_t kLineReadBytes = 1ull << 20;  // the largest read of NextLineStart
 constexpr int kReadRetries = 40;
 constexpr DWORD kReadRetryMs = 50;
 constexpr uint64_t kNoUnit = UINT32_MAX;  // "next" of CountBreaks when the unit after the range is unknown

@@ -517,8 +517,8 @@ TEST(LargeFilter, ShortReadsRestartTheRunThreeTimes) {
     EXPECT_TRUE(WriteWholeFile(path, text));
     Model m(path, text.size(), FormatOf(kCpUtf8));
     // Segment 0 reads only up to its last line's end; the others look for their first line start with a
-    // read that reaches past the new end.
-    Truncate(path, 2 * 4096 + 2000);
+    // read (of 4 KiB) that reaches past the new end.
+    Truncate(path, 4096 + 2000);
     m.lf.SetFilter(std::make_shared<const filter::Matcher>(Text(L"needle")));
     for (int restart = 1; restart <= 3; ++restart) {
         m.WaitForWorkers();

@@ -445,7 +445,12 @@ TEST(LargeRead, NextLineStart) {
     } cases[] = {
         {"CR LF split between two reads", kCpUtf8, std::string(mib - 1, 'x') + "\r\nnext\n", 0, 0, mib + 1},
         {"a CR at the end of a read followed by text", kCpUtf8, std::string(mib - 1, 'x') + "\rnext", 0, 0, mib},
-        {"a break in the second read", kCpUtf8, std::string(mib + 10, 'x') + "\nz", 5, 0, mib + 11},
+        {"a break in a later read", kCpUtf8, std::string(mib + 10, 'x') + "\nz", 5, 0, mib + 11},
+        // The reads grow: 4 KiB, then 64 KiB, then kLineReadBytes.
+        {"CR LF split between the first two reads", kCpUtf8, std::string(4095, 'x') + "\r\nnext\n", 0, 0, 4097},
+        {"a CR at the end of the first read followed by text", kCpUtf8, std::string(4095, 'x') + "\rnext", 0, 0, 4096},
+        {"CR LF split between the second and third reads", kCpUtf8, std::string(69631, 'x') + "\r\nnext\n", 0, 0, 69633},
+        {"a break in the third read", kCpUtf8, std::string(69632 + 10, 'x') + "\nz", 0, 0, 69643},
         {"a final lone CR", kCpUtf8, "abc\r", 0, 0, 4},
         {"no break before the end", kCpUtf8, "abc\ndef", 4, 0, large::kNoLineStart},
         {"a break beyond the end given is not seen", kCpUtf8, "abc\ndef", 0, 3, large::kNoLineStart},
