@@ -1027,6 +1027,9 @@ void Prepare(EditorView& v, Setup setup) {
                static_cast<uptr_t>(std::max<int64_t>(0, 100 - v.Call(SCI_GETCOLUMN, static_cast<uptr_t>(length)))));
         break;
     case Setup::Words: {
+        // A rectangle before (the last row's) stays one to the control through SCI_SETSELECTION.
+        v.Call(SCI_SETSELECTIONMODE, SC_SEL_STREAM);
+        v.Call(SCI_CANCEL);
         v.Call(SCI_SETSELECTION, std::min<int64_t>(5, length), 0);
         for (int64_t line = 10, n = 1; line < lines && n < 10000; line += 10, ++n) {
             const int64_t at = v.Call(SCI_POSITIONFROMLINE, static_cast<uptr_t>(line));
