@@ -278,6 +278,8 @@ int64_t CountLines(const std::vector<std::string_view>& texts, const std::functi
 // holding the window for seconds. The control's mark of how far its text is styled moves back to each
 // change; once the pieces are in, it is put where the text is styled to.
 class PieceStyler {
+    static constexpr int64_t kHeadStyledBytes = int64_t{1} << 20;
+
 public:
     PieceStyler(EditorView& view, int64_t start, int64_t end)
         : view_(view), start_(start), end_(end), endStyled_(view.Call(SCI_GETENDSTYLED)), lowest_(end) {}
@@ -315,6 +317,14 @@ public:
     // [start, end) rather than one text put over all of it.
     void End(int64_t newLength, bool scattered = false) {
         const int64_t growth = newLength - (end_ - start_);
+        // A little unstyled text before the pieces (the start of a line the pieces made long, which had
+        // it styled anew) styled now, rather than the whole line at the paint.
+        if (newLength >= 0 && every_ && endStyled_ < start_ && start_ - endStyled_ <= kHeadStyledBytes &&
+            view_.doc && view_.doc->longLines) {
+            view_.Call(SCI_STARTSTYLING, static_cast<uptr_t>(endStyled_));
+            longline::StyleUnlexed(view_, start_);
+            endStyled_ = start_;
+        }
         int64_t styledTo = std::min(endStyled_, lowest_);
         if (newLength >= 0 && every_ && endStyled_ >= end_) styledTo = endStyled_ + growth;
         else if (newLength >= 0 && every_ && endStyled_ >= start_ && !scattered) styledTo = start_ + newLength;
@@ -450,10 +460,28 @@ std::vector<std::pair<HWND, ViewState>> ViewPlaces::Held() const {
     return held;
 }
 
+namespace {
+
+// Puts the view where it stood: its caret first, and its line, when long, laid out as a paint lays it
+// out before the view scrolls to it (the control would lay the whole line out its own way to find it).
+void PutView(EditorView& view, const ViewState& state) {
+    if (!state.rectangular && !state.selections.empty()) {
+        const int64_t length = view.Call(SCI_GETLENGTH);
+        const auto& [anchor, caret] = state.selections[static_cast<size_t>(
+            std::clamp<int64_t>(state.mainSelection, 0, static_cast<int64_t>(state.selections.size()) - 1))];
+        view.Call(SCI_SETSELECTION, static_cast<uptr_t>(std::clamp<int64_t>(caret, 0, length)),
+                  std::clamp<int64_t>(anchor, 0, length));
+        longline::LayOutForScroll(view, std::clamp<int64_t>(caret, 0, length));
+    }
+    // The column that Up and Down keep to is the one the view had.
+    view.RestoreViewState(state, false);
+}
+
+}  // namespace
+
 void ViewPlaces::PutBack() {
-    // The column that Up and Down keep to is the one each view had.
     for (auto& [place, state] : places_)
-        if (IsWindow(place->hwnd)) place->RestoreViewState(state, false);
+        if (IsWindow(place->hwnd)) PutView(*place, state);
 }
 
 Landing::Landing(EditorView& view) : view_(view) {
@@ -634,8 +662,8 @@ bool PutViews(EditorView& view, const ViewPlaces& now, const std::vector<std::pa
         if (!place) continue;
         for (WindowHost* host : host::Windows())
             for (int pane = 0; pane < 2; ++pane)
-                if (host->View(pane).hwnd == window && window != view.hwnd) host->View(pane).RestoreViewState(*place, false);
-        if (window == view.hwnd) view.RestoreViewState(*place, false);
+                if (host->View(pane).hwnd == window && window != view.hwnd) PutView(host->View(pane), *place);
+        if (window == view.hwnd) PutView(view, *place);
     }
     return true;
 }
