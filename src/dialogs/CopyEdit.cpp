@@ -287,6 +287,8 @@ public:
     // After the piece [at, at + n) went in: styled, when the document is shown in stretches.
     void Put(int64_t at, int64_t n, int64_t changedFrom) {
         lowest_ = std::min(lowest_, changedFrom);
+        // The text after the changes keeps its distance from the end.
+        tail_ = std::min(tail_, view_.Call(SCI_GETLENGTH) - (at + std::max<int64_t>(n, 0)));
         // Styling moved back further than the change (the document was just found to hold a long
         // line, and is to be styled anew): what was styled before counts no more.
         const int64_t styled = view_.Call(SCI_GETENDSTYLED);
@@ -314,8 +316,17 @@ public:
 
     // Once the pieces are in, whose new text is newLength long (-1: they stopped part of the way): the
     // control's mark of the styled text where it stands. Scattered, the changes were anywhere in
-    // [start, end) rather than one text put over all of it.
-    void End(int64_t newLength, bool scattered = false) {
+    // [start, end) rather than one text put over all of it; one span, [start, end) is the whole text
+    // and the changes put one text over one span of it, all that was between them put in.
+    void End(int64_t newLength, bool scattered = false, bool oneSpan = false) {
+        if (oneSpan && newLength >= 0 && lowest_ < end_ && tail_ <= end_ - lowest_) {
+            // An Undo or Redo of a landing: its span is what lies between the first change and the
+            // text after the last.
+            end_ -= tail_;
+            start_ = lowest_;
+            newLength -= tail_ + lowest_;
+            scattered = false;
+        }
         const int64_t growth = newLength - (end_ - start_);
         // A little unstyled text before the pieces (the start of a line the pieces made long, which had
         // it styled anew) styled now, rather than the whole line at the paint.
@@ -336,6 +347,7 @@ private:
     int64_t start_, end_;
     int64_t endStyled_;   // the text was styled up to here before the pieces, and still is
     int64_t lowest_;      // the lowest position a piece changed
+    int64_t tail_ = INT64_MAX;  // the bytes at the end that no change reached
     bool every_ = true;   // every piece was styled
     std::vector<char> styles_;
 };
@@ -720,7 +732,8 @@ void UndoOrRedo(EditorView& view, bool redo) {
         if (stepper.Step([&] { return NowMs() - began < kTakeBackSliceMs; })) break;
         if (!between()) stopped = true;
     }
-    styler.End(stopped ? -1 : view.Call(SCI_GETLENGTH), true);
+    // A landing's step puts one text over one span, as the landing did.
+    styler.End(stopped ? -1 : view.Call(SCI_GETLENGTH), true, mark != 0);
     if (stopped) {
         // Taken back as it went, in slices, the window answering between them.
         for (;;) {
