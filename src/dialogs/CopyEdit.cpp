@@ -278,6 +278,8 @@ int64_t CountLines(const std::vector<std::string_view>& texts, const std::functi
 // holding the window for seconds. The control's mark of how far its text is styled moves back to each
 // change; once the pieces are in, it is put where the text is styled to.
 class PieceStyler {
+    static constexpr int64_t kHeadStyledBytes = int64_t{1} << 20;
+
 public:
     PieceStyler(EditorView& view, int64_t start, int64_t end)
         : view_(view), start_(start), end_(end), endStyled_(view.Call(SCI_GETENDSTYLED)), lowest_(end) {}
@@ -285,6 +287,8 @@ public:
     // After the piece [at, at + n) went in: styled, when the document is shown in stretches.
     void Put(int64_t at, int64_t n, int64_t changedFrom) {
         lowest_ = std::min(lowest_, changedFrom);
+        // The text after the changes keeps its distance from the end.
+        tail_ = std::min(tail_, view_.Call(SCI_GETLENGTH) - (at + std::max<int64_t>(n, 0)));
         // Styling moved back further than the change (the document was just found to hold a long
         // line, and is to be styled anew): what was styled before counts no more.
         const int64_t styled = view_.Call(SCI_GETENDSTYLED);
@@ -312,9 +316,26 @@ public:
 
     // Once the pieces are in, whose new text is newLength long (-1: they stopped part of the way): the
     // control's mark of the styled text where it stands. Scattered, the changes were anywhere in
-    // [start, end) rather than one text put over all of it.
-    void End(int64_t newLength, bool scattered = false) {
+    // [start, end) rather than one text put over all of it; one span, [start, end) is the whole text
+    // and the changes put one text over one span of it, all that was between them put in.
+    void End(int64_t newLength, bool scattered = false, bool oneSpan = false) {
+        if (oneSpan && newLength >= 0 && lowest_ < end_ && tail_ <= end_ - lowest_) {
+            // An Undo or Redo of a landing: its span is what lies between the first change and the
+            // text after the last.
+            end_ -= tail_;
+            start_ = lowest_;
+            newLength -= tail_ + lowest_;
+            scattered = false;
+        }
         const int64_t growth = newLength - (end_ - start_);
+        // A little unstyled text before the pieces (the start of a line the pieces made long, which had
+        // it styled anew) styled now, rather than the whole line at the paint.
+        if (newLength >= 0 && every_ && endStyled_ < start_ && start_ - endStyled_ <= kHeadStyledBytes &&
+            view_.doc && view_.doc->longLines) {
+            view_.Call(SCI_STARTSTYLING, static_cast<uptr_t>(endStyled_));
+            longline::StyleUnlexed(view_, start_);
+            endStyled_ = start_;
+        }
         int64_t styledTo = std::min(endStyled_, lowest_);
         if (newLength >= 0 && every_ && endStyled_ >= end_) styledTo = endStyled_ + growth;
         else if (newLength >= 0 && every_ && endStyled_ >= start_ && !scattered) styledTo = start_ + newLength;
@@ -326,6 +347,7 @@ private:
     int64_t start_, end_;
     int64_t endStyled_;   // the text was styled up to here before the pieces, and still is
     int64_t lowest_;      // the lowest position a piece changed
+    int64_t tail_ = INT64_MAX;  // the bytes at the end that no change reached
     bool every_ = true;   // every piece was styled
     std::vector<char> styles_;
 };
@@ -450,10 +472,28 @@ std::vector<std::pair<HWND, ViewState>> ViewPlaces::Held() const {
     return held;
 }
 
+namespace {
+
+// Puts the view where it stood: its caret first, and its line, when long, laid out as a paint lays it
+// out before the view scrolls to it (the control would lay the whole line out its own way to find it).
+void PutView(EditorView& view, const ViewState& state) {
+    if (!state.rectangular && !state.selections.empty()) {
+        const int64_t length = view.Call(SCI_GETLENGTH);
+        const auto& [anchor, caret] = state.selections[static_cast<size_t>(
+            std::clamp<int64_t>(state.mainSelection, 0, static_cast<int64_t>(state.selections.size()) - 1))];
+        view.Call(SCI_SETSELECTION, static_cast<uptr_t>(std::clamp<int64_t>(caret, 0, length)),
+                  std::clamp<int64_t>(anchor, 0, length));
+        longline::LayOutForScroll(view, std::clamp<int64_t>(caret, 0, length));
+    }
+    // The column that Up and Down keep to is the one the view had.
+    view.RestoreViewState(state, false);
+}
+
+}  // namespace
+
 void ViewPlaces::PutBack() {
-    // The column that Up and Down keep to is the one each view had.
     for (auto& [place, state] : places_)
-        if (IsWindow(place->hwnd)) place->RestoreViewState(state, false);
+        if (IsWindow(place->hwnd)) PutView(*place, state);
 }
 
 Landing::Landing(EditorView& view) : view_(view) {
@@ -634,8 +674,8 @@ bool PutViews(EditorView& view, const ViewPlaces& now, const std::vector<std::pa
         if (!place) continue;
         for (WindowHost* host : host::Windows())
             for (int pane = 0; pane < 2; ++pane)
-                if (host->View(pane).hwnd == window && window != view.hwnd) host->View(pane).RestoreViewState(*place, false);
-        if (window == view.hwnd) view.RestoreViewState(*place, false);
+                if (host->View(pane).hwnd == window && window != view.hwnd) PutView(host->View(pane), *place);
+        if (window == view.hwnd) PutView(view, *place);
     }
     return true;
 }
@@ -692,7 +732,8 @@ void UndoOrRedo(EditorView& view, bool redo) {
         if (stepper.Step([&] { return NowMs() - began < kTakeBackSliceMs; })) break;
         if (!between()) stopped = true;
     }
-    styler.End(stopped ? -1 : view.Call(SCI_GETLENGTH), true);
+    // A landing's step puts one text over one span, as the landing did.
+    styler.End(stopped ? -1 : view.Call(SCI_GETLENGTH), true, mark != 0);
     if (stopped) {
         // Taken back as it went, in slices, the window answering between them.
         for (;;) {

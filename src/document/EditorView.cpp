@@ -660,8 +660,16 @@ void EditorView::ReplaceSel(std::string_view text) const {
 }
 
 void EditorView::SetSel(int64_t anchor, int64_t caret) const {
-    // The views the program keeps are its own to lay out: const only as a value the callers hold.
-    longline::LayOutForScroll(const_cast<EditorView&>(*this), caret);
+    if (doc && doc->longLines) {
+        // The caret put first without a scroll, so that its line is laid out as the caret's line (the
+        // control keeps the caret's line's layout apart from the others').
+        const int64_t length = Call(SCI_GETLENGTH);
+        const int64_t to = caret < 0 ? length : std::min(caret, length);
+        const int64_t from = anchor < 0 ? to : std::min(anchor, length);
+        Call(SCI_SETSELECTION, static_cast<uptr_t>(to), from);
+        // The views the program keeps are its own to lay out: const only as a value the callers hold.
+        longline::LayOutForScroll(const_cast<EditorView&>(*this), to);
+    }
     Call(SCI_SETSEL, static_cast<uptr_t>(anchor), caret);
 }
 

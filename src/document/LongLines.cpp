@@ -236,7 +236,12 @@ void BeforePaint(EditorView& view) {
     const int64_t last = view.Call(SCI_DOCLINEFROMVISIBLE, U(top + view.Call(SCI_LINESONSCREEN)));
     StyleUnlexed(view, view.Call(SCI_GETLINEENDPOSITION, U(last)));
     for (int64_t line = first; line <= last; ++line) {
-        if (LineLength(view, line) < kLongLineBytes) continue;
+        const int64_t length = LineLength(view, line);
+        if (length < kLongLineBytes) continue;
+        // Its layout's memory made ready on a worker too, when it is not the caret's line (a line made
+        // long by a command with the caret on the line after it): first touched by the layout, it holds
+        // the window for as long again as the layout, several times over on a busy machine.
+        if (!view.isMap) ReserveLayout(view, line, length);
         control::CheckLineLayout(view, line);
         control::LayOutPlainLine(view, line);
     }

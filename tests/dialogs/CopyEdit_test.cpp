@@ -271,6 +271,39 @@ TEST_F(LandingTest, ALongLineIsStyledAsItsPiecesGoIn) {
     }
 }
 
+// The same where the result makes one line of many after a first line it keeps (Join Lines of a whole
+// document): the line is styled with its pieces, its start with them, and so is it when a Redo puts it back.
+TEST_F(LandingTest, LinesMadeOneLongLineAreStyledAsTheirPiecesGoIn) {
+    const std::string first = "first line\n";
+    std::string lines, joined;
+    for (int i = 0; lines.size() < (size_t{3} << 20); ++i) {
+        const std::string word = "word(" + std::to_string(i) + ")";
+        lines += word + "\n";
+        joined += word + " ";
+    }
+    ShowMarked(frame, "text", "|" + first + lines);
+    EditorView& view = View();
+    view.Call(SCI_EMPTYUNDOBUFFER);
+    testsupport::Pump();
+    ASSERT_FALSE(view.doc->longLines);
+    {
+        dialogs::Landing landing(view);
+        ASSERT_TRUE(landing.Put(static_cast<int64_t>(first.size()), static_cast<int64_t>(first.size() + lines.size()), joined));
+    }
+    const std::string result = first + joined;
+    ASSERT_TRUE(view.Text() == result);
+    ASSERT_TRUE(view.doc->longLines);
+    EXPECT_EQ(view.Call(SCI_GETENDSTYLED), static_cast<sptr_t>(result.size()));
+    EXPECT_EQ(StylingAtPaint(view), 0u);
+    frame->RunCommand(cmd::EditUndo);
+    ASSERT_TRUE(view.Text() == first + lines);
+    testsupport::Pump();
+    frame->RunCommand(cmd::EditRedo);
+    ASSERT_TRUE(view.Text() == result);
+    EXPECT_EQ(view.Call(SCI_GETENDSTYLED), static_cast<sptr_t>(result.size()));
+    EXPECT_EQ(StylingAtPaint(view), 0u);
+}
+
 // Where a view stands, as a tab keeps it: its selections, which is the main one, whether they make a
 // rectangle, and its first visible line.
 ViewState PlaceOf(EditorView& view) {
