@@ -231,6 +231,26 @@ int64_t ReserveLineLayout(const EditorView& view, int64_t line, int64_t room) {
     return layout ? layout->maxLineLength : -1;
 }
 
+void SetSelections(const EditorView& view, const std::vector<std::pair<int64_t, int64_t>>& selections) {
+    Editor* editor = EditorOf(view);
+    if (selections.empty()) return;
+    if (!editor) {
+        view.Call(SCI_SETSELECTION, static_cast<uptr_t>(selections[0].second), selections[0].first);
+        for (size_t i = 1; i < selections.size(); ++i)
+            view.Call(SCI_ADDSELECTION, static_cast<uptr_t>(selections[i].second), selections[i].first);
+        return;
+    }
+    Scintilla::Internal::EditModel& model = *editor;
+    const int64_t length = model.pdoc->Length();
+    const auto range = [&](const std::pair<int64_t, int64_t>& s) {
+        return Scintilla::Internal::SelectionRange(std::clamp<int64_t>(s.second, 0, length), std::clamp<int64_t>(s.first, 0, length));
+    };
+    model.sel.SetSelection(range(selections[0]));
+    for (size_t i = 1; i < selections.size(); ++i) model.sel.AddSelectionWithoutTrim(range(selections[i]));
+    // Told as the control tells a change of the main selection: the window notified, the view redrawn.
+    view.Call(SCI_SETMAINSELECTION, selections.size() - 1);
+}
+
 int Utf8Classify(const unsigned char* text, size_t n) {
     return n == 0 ? 0 : Scintilla::Internal::UTF8Classify(text, n);
 }

@@ -75,6 +75,11 @@ int Utf8Classify(const unsigned char* text, size_t n);
 // word: letters, digits and marks, by its Unicode category.
 bool WordCharacterBeyondAscii(int character);
 
+// Makes the view's selections these (anchor, caret) pairs, which must not overlap, the last the main
+// one, as SCI_SETSELECTION and SCI_ADDSELECTION would make them, but at once: the control runs over all
+// the selections it has at each one added, which for ten thousand holds the window.
+void SetSelections(const EditorView& view, const std::vector<std::pair<int64_t, int64_t>>& selections);
+
 // What the control lays a line out by, besides the widths of its characters, as its view style holds it.
 struct LayoutFacts {
     double aveCharWidth = 0;      // of the default style

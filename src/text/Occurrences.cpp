@@ -169,25 +169,24 @@ void SelectAllOccurrences(WindowHost* frame, EditorView& view) {
         view.Call(SCI_GETLENGTH) != length)
         return;  // the document changed meanwhile: the occurrences found are no longer where they were
 
-    // The selections put in while the view draws nothing: each one added has it ask the system to
-    // redraw, which under Wine goes to the display server every time.
-    SendMessageW(view.hwnd, WM_SETREDRAW, FALSE, 0);
-    view.Call(SCI_SETSELECTION, U(mainCaret), mainAnchor);
+    // The selections put in at once, the last found the main one, as the control's own command leaves it.
+    std::vector<std::pair<int64_t, int64_t>> selections;  // (anchor, caret)
+    selections.reserve(kept.size() + found.size() + 1);
+    selections.emplace_back(mainAnchor, mainCaret);
+    selections.insert(selections.end(), kept.begin(), kept.end());
     const auto overlapsKept = [&](int64_t s, int64_t e) {
         for (const auto& [anchor, caret] : kept)
             if (std::min(anchor, caret) < e && s < std::max(anchor, caret)) return true;
         return false;
     };
-    for (const auto& [anchor, caret] : kept) view.Call(SCI_ADDSELECTION, U(caret), anchor);
     for (const auto& [s, e] : found) {
         const auto hitStart = static_cast<int64_t>(s), hitEnd = static_cast<int64_t>(e);
         if (!kept.empty() && overlapsKept(hitStart, hitEnd)) continue;
-        view.Call(SCI_ADDSELECTION, U(hitEnd), hitStart);
+        selections.emplace_back(hitStart, hitEnd);
     }
-    SendMessageW(view.hwnd, WM_SETREDRAW, TRUE, 0);
+    control::SetSelections(view, selections);
     const int64_t now = view.Call(SCI_GETMAINSELECTION);
     view.Call(SCI_SCROLLRANGE, U(view.Call(SCI_GETSELECTIONNANCHOR, U(now))), view.Call(SCI_GETSELECTIONNCARET, U(now)));
-    InvalidateRect(view.hwnd, nullptr, FALSE);
     if (total + 1 > kMostSelections && frame)
         frame->Notify(Format(L"Selected {0} of the {1} occurrences: more selections make every key slow. Replace All "
                              L"changes them all.",

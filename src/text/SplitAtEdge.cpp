@@ -335,10 +335,19 @@ void SplitSelectedLines(WindowHost* frame, EditorView& view) {
                                                                        : view.Call(SCI_GETLENGTH);
     // The styles, which the control breaks lines at and measures each character in, copied a piece at a
     // time while the window answers.
-    std::vector<unsigned char> styles(static_cast<size_t>(spanEnd - start));
+    // Their memory is made ready on a worker first: touched here for the first time, it would hold the
+    // window for as long as the copying itself many times over.
+    std::string styles;
+    const auto between = [] {
+        AnswerOutside();
+        return true;
+    };
+    control::ReserveCopy(styles, static_cast<size_t>(spanEnd - start), between);
     for (int64_t at = start; at < spanEnd; at += control::kCopyPieceBytes) {
         const int64_t to = std::min(spanEnd, at + control::kCopyPieceBytes);
-        control::StylesOf(view, at, to, styles.data() + (at - start));
+        const size_t had = styles.size();
+        styles.resize(had + static_cast<size_t>(to - at));
+        control::StylesOf(view, at, to, reinterpret_cast<unsigned char*>(styles.data() + had));
         AnswerOutside();
     }
     // The widths are measured by the control on the window's thread, which answers the worker's asks
@@ -370,7 +379,7 @@ void SplitSelectedLines(WindowHost* frame, EditorView& view) {
     edit.wholeLines = true;
     edit.work = [&](const std::vector<std::string>& in, std::vector<std::string>& out, dialogs::Progress& progress) {
         progress.total = in[0].size();
-        out[0] = SplitAtEdge(in[0], styles.data(), layout, measure);
+        out[0] = SplitAtEdge(in[0], reinterpret_cast<const unsigned char*>(styles.data()), layout, measure);
         return true;
     };
     dialogs::RunCopyEdit(view, edit);
