@@ -606,6 +606,9 @@ TEST_F(FrameReloadTest, ReloadOfMuchTextKeepsTheWindowAnsweringAndStopsOnEsc) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         q_ = Questions{};
+        // The window's own look at the disk, as it is activated again when a progress window that a slow
+        // machine shows closes, would ask about the change that a stopped reload leaves: not looked at here.
+        TheSettings.DetectChanges = false;
         Frame* frame = NewFrame();
         Document* doc = OpenFile(frame, L"big.txt", old);
         EditorView& view = frame->panes[0].view;
@@ -630,7 +633,7 @@ TEST_F(FrameReloadTest, ReloadOfMuchTextKeepsTheWindowAnsweringAndStopsOnEsc) {
             EXPECT_TRUE(esc->Stop()) << "the text landed before Esc could be given";
         }
         Pump();
-        EXPECT_TRUE(q_.asked.empty());
+        EXPECT_TRUE(q_.asked.empty()) << (q_.asked.empty() ? "" : ToUtf8(q_.asked[0]));
         EXPECT_TRUE(q_.errors.empty());
         EXPECT_FALSE(held::Any());
         EXPECT_FALSE(doc->modified);
